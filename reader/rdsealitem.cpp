@@ -12,11 +12,6 @@ RdSealItem::RdSealItem(QGraphicsItem* parent)
     setAcceptHoverEvents(true);
 }
 
-QRectF RdSealItem::boundingRect() const
-{
-    return RdImageItem::boundingRect();
-}
-
 void RdSealItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF rect = boundingRect();

@@ -10,7 +10,6 @@ class RdSealItem : public RdImageItem
 public:
     explicit RdSealItem(QGraphicsItem* parent = nullptr);
 
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setChecked(bool checked);

@@ -49,25 +49,24 @@ QString RdSignatureWidget::getSealPath() const
 
 void RdSignatureWidget::SetCertPath()
 {
-    const QString path = chooseFile(QStringLiteral("Cert Files(*.cer *.pfx *.pem)"));
-    if (path.isEmpty())
-        return;
-    m_certPath = path;
-    emit signals_setCertPath(path);
+    if (chooseFile(QStringLiteral("Cert Files(*.cer *.pfx *.pem)"), m_certPath))
+        emit signals_setCertPath(m_certPath);
 }
 
 void RdSignatureWidget::SetStampPath()
 {
-    const QString path = chooseFile(QStringLiteral("Seal/Pic Files(*.esl *.png)"));
-    if (path.isEmpty())
-        return;
-    m_sealPath = path;
-    emit signals_setStampPath(path);
+    if (chooseFile(QStringLiteral("Seal/Pic Files(*.esl *.png)"), m_sealPath))
+        emit signals_setStampPath(m_sealPath);
 }
 
-QString RdSignatureWidget::chooseFile(const QString& filter)
+bool RdSignatureWidget::chooseFile(const QString& filter, QString& path)
 {
-    return RdFileChooser::getOpenFileName(this, QStringLiteral("打开文件"), QDir::homePath(), filter);
+    const QString chosen =
+        RdFileChooser::getOpenFileName(this, QStringLiteral("打开文件"), QDir::homePath(), filter);
+    if (chosen.isEmpty())
+        return false;
+    path = chosen;
+    return true;
 }
 
 void RdSignatureWidget::resizeEvent(QResizeEvent* event)

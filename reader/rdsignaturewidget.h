@@ -32,7 +32,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QString chooseFile(const QString& filter);
+    // Asks for a file; a cancelled dialog leaves path as it was and answers false.
+    bool chooseFile(const QString& filter, QString& path);
 
     QLabel* m_certLabel = nullptr;
     QLabel* m_stampLabel = nullptr;
