@@ -146,11 +146,8 @@ bool TLHttpDownLoad::isDownLoading(const QString &url)
 QString TLHttpDownLoad::downLoadingTempFile(const QString &url)
 {
     QMutexLocker locker(&m_lock);
-    for (const DownLoadFileInfo *info : qAsConst(m_replies)) {
-        if (info->url == url)
-            return info->file->fileName();
-    }
-    return QString();
+    const DownLoadFileInfo *info = runningInfo(url);
+    return info ? info->file->fileName() : QString();
 }
 
 void TLHttpDownLoad::onDownLoad(const QString &file, const QString &name, const QString &path)
@@ -198,12 +195,8 @@ void TLHttpDownLoad::onStopDownLoad(const QString &url)
     QNetworkReply *reply = nullptr;
     {
         QMutexLocker locker(&m_lock);
-        for (DownLoadFileInfo *info : qAsConst(m_replies)) {
-            if (info->url == url) {
-                reply = info->reply;
-                break;
-            }
-        }
+        if (const DownLoadFileInfo *info = runningInfo(url))
+            reply = info->reply;
     }
     // Unlocked: the abort finishes the reply at once, and that takes the lock again.
     if (reply)
@@ -391,27 +384,26 @@ void TLHttpDownLoad::toClearDownLoadList()
 bool TLHttpDownLoad::isUrlDownloading(const QString &url)
 {
     QMutexLocker locker(&m_lock);
-    if (m_queued.contains(url))
-        return true;
-    for (const DownLoadFileInfo *info : qAsConst(m_replies)) {
-        if (info->url == url)
-            return true;
-    }
-    return false;
+    return m_queued.contains(url) || runningInfo(url);
 }
 
 bool TLHttpDownLoad::reserveUrl(const QString &url)
 {
     // Checked and marked in one step: two quick calls must not both append to one file.
     QMutexLocker locker(&m_lock);
-    if (m_queued.contains(url))
+    if (m_queued.contains(url) || runningInfo(url))
         return false;
-    for (const DownLoadFileInfo *info : qAsConst(m_replies)) {
-        if (info->url == url)
-            return false;
-    }
     m_queued.insert(url);
     return true;
+}
+
+TLHttpDownLoad::DownLoadFileInfo *TLHttpDownLoad::runningInfo(const QString &url) const
+{
+    for (DownLoadFileInfo *info : m_replies) {
+        if (info->url == url)
+            return info;
+    }
+    return nullptr;
 }
 
 void TLHttpDownLoad::releaseUrl(const QString &url)

@@ -86,6 +86,7 @@ private:
     bool isUrlDownloading(const QString &url);
     bool reserveUrl(const QString &url);
     void releaseUrl(const QString &url);
+    DownLoadFileInfo *runningInfo(const QString &url) const; // m_lock held; first in table order
     DownLoadFileInfo *findInfo(QNetworkReply *reply);
     DownLoadFileInfo *takeInfo(QNetworkReply *reply);
     QString tempDir();

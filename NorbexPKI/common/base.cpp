@@ -6,34 +6,31 @@
 
 namespace {
 
-std::wstring narrowToWide(const std::string &text)
+// Runs a restartable conversion (mbsrtowcs or wcsrtombs) twice: once for the size, once for the text.
+template <typename Out, typename In, typename Convert>
+Out convertText(const In &text, Convert convert)
 {
-    const char *source = text.c_str();
+    const typename In::value_type *source = text.c_str();
     std::mbstate_t state{};
-    const size_t size = std::mbsrtowcs(nullptr, &source, 0, &state);
+    const size_t size = convert(nullptr, &source, 0, &state);
     if (size == static_cast<size_t>(-1) || size == 0)
-        return std::wstring();
-    std::wstring result(size, L'\0');
+        return Out();
+    Out result(size, typename Out::value_type());
     source = text.c_str();
     state = std::mbstate_t{};
-    if (std::mbsrtowcs(&result[0], &source, size, &state) != size)
-        return std::wstring();
+    if (convert(&result[0], &source, size, &state) != size)
+        return Out();
     return result;
+}
+
+std::wstring narrowToWide(const std::string &text)
+{
+    return convertText<std::wstring>(text, std::mbsrtowcs);
 }
 
 std::string wideToNarrow(const std::wstring &text)
 {
-    const wchar_t *source = text.c_str();
-    std::mbstate_t state{};
-    const size_t size = std::wcsrtombs(nullptr, &source, 0, &state);
-    if (size == static_cast<size_t>(-1) || size == 0)
-        return std::string();
-    std::string result(size, '\0');
-    source = text.c_str();
-    state = std::mbstate_t{};
-    if (std::wcsrtombs(&result[0], &source, size, &state) != size)
-        return std::string();
-    return result;
+    return convertText<std::string>(text, std::wcsrtombs);
 }
 
 // The byte length of the one- to three-byte sequence at input, 0 when it is invalid or cut off.

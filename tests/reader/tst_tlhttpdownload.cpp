@@ -74,6 +74,7 @@ private slots:
     void refused();
     void contentDisposition_data();
     void contentDisposition();
+    void defaultFolder();
     void urlSize();
     void destructionDuringDownload();
 
@@ -82,6 +83,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList files() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
 
+    QTemporaryDir m_home;
     TestHttpServer m_server;
     QByteArray m_content;
     QScopedPointer<QTemporaryDir> m_dir;
@@ -90,6 +92,9 @@ private:
 void TestTLHttpDownLoad::initTestCase()
 {
     qunsetenv("http_proxy");
+    // The downloader makes its default folder under the home folder: keep that out of the real one.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
     for (int i = 0; i < 3000; ++i)
         m_content += char('a' + i % 26);
     const QByteArray content = m_content;
@@ -284,6 +289,21 @@ void TestTLHttpDownLoad::contentDisposition()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
     QCOMPARE(QDir(path("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"b"});
+}
+
+void TestTLHttpDownLoad::defaultFolder()
+{
+    TLHttpDownLoad downloader;
+    Recorder recorder(&downloader);
+    QVERIFY(QDir(m_home.filePath("downloadtemp")).exists());
+    QVERIFY(!downloader.setTempDir(QString()));
+    QCOMPARE(downloader.downLoad(url("/setup.exe"), QString(), QString(), false), 6);
+    QTRY_COMPARE(recorder.finished.size(), 1);
+    QCOMPARE(recorder.finished[0].file, m_home.filePath("downloadtemp/setup.exe"));
+    QVERIFY(downloader.setTempDir(path("other/place")));
+    QCOMPARE(downloader.downLoad(url("/setup.exe"), QString(), QString(), false), 6);
+    QTRY_COMPARE(recorder.finished.size(), 2);
+    QCOMPARE(recorder.finished[1].file, path("other/place/setup.exe"));
 }
 
 void TestTLHttpDownLoad::urlSize()
