@@ -18,9 +18,9 @@ public:
     void setMaxUnitID(int maxUnitID);
 
     ST_ID MaxUnitID;
-    CT_PageArea *PageArea;          // owned
-    QVector<ST_Loc> *PublicRes;     // owned
-    QVector<ST_Loc> *DocumentRes;   // owned
+    CT_PageArea *PageArea; // owned
+    QVector<ST_Loc> *PublicRes; // owned
+    QVector<ST_Loc> *DocumentRes; // owned
     ST_ID DefaultCS;
 
 private:

@@ -39,7 +39,7 @@ public:
     double DashOffset;
     ST_Array DashPattern;
     int Alpha;
-    CT_Color *FillColor;   // owned
+    CT_Color *FillColor; // owned
     CT_Color *StrokeColor; // owned
 
 protected:

@@ -30,10 +30,10 @@ public:
     void setImageObject(QVector<CT_Image *> *list);
     void setPageBlock(QVector<CT_PageBlock *> *list);
 
-    QVector<CT_Text *> *TextObject;       // owned
-    QVector<CT_Path *> *PathObject;       // owned
-    QVector<CT_Image *> *ImageObject;     // owned
-    QVector<CT_PageBlock *> *PageBlock;   // owned
+    QVector<CT_Text *> *TextObject; // owned
+    QVector<CT_Path *> *PathObject; // owned
+    QVector<CT_Image *> *ImageObject; // owned
+    QVector<CT_PageBlock *> *PageBlock; // owned
 
 protected:
     explicit CT_PageBlock(Kind kind);

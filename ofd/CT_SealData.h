@@ -20,7 +20,7 @@ public:
     void setSignedInfo(CT_SignedInfo *info);
 
     QString sealName;
-    int picWidth;  // millimetres for OFD, as stored in the seal
+    int picWidth; // millimetres for OFD, as stored in the seal
     int picHeight;
     QString picPath;
     QString makeDate;
@@ -32,7 +32,7 @@ public:
     CT_SignedInfo *signedInfo = nullptr; // not owned
     bool docChanged = false;
     int certStatus = 0; // 0: the signer's certificate verified
-    double x;           // pixels at 96 dpi
+    double x; // pixels at 96 dpi
     double y;
     QString signTime;
     int sealKind = 2; // 1 PDF signature, 2 OFD signature

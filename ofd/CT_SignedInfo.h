@@ -31,7 +31,7 @@ public:
     QString SignatureDateTime;
     ::References *References; // owned
     CT_StampAnnot *StampAnnot; // owned
-    CT_Seal *Seal;             // owned
+    CT_Seal *Seal; // owned
 
 private:
     Q_DISABLE_COPY(CT_SignedInfo)

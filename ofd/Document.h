@@ -22,10 +22,10 @@ public:
     ST_Loc CustomTags;
     ST_Loc Extensions;
     ST_Loc Annotations;
-    ID_Table *IDTable;                  // owned; registers the objects below without owning them
-    QVector<Res *> *PublicResources;   // owned
+    ID_Table *IDTable; // owned; registers the objects below without owning them
+    QVector<Res *> *PublicResources; // owned
     QVector<Res *> *DocumentResources; // owned
-    ::Pages *Pages;                    // owned
+    ::Pages *Pages; // owned
 
 private:
     Q_DISABLE_COPY(Document)

@@ -23,8 +23,8 @@ public:
     ST_Loc RootPath;
     QString Version;
     QString DocType;
-    QVector<DocBody *> *DocBodys;        // owned
-    QVector<Document *> *Documents;      // owned
+    QVector<DocBody *> *DocBodys; // owned
+    QVector<Document *> *Documents; // owned
     QVector<Signatures *> *SignatureLists; // owned; null entries for documents without signatures
 
 private:

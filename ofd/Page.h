@@ -20,10 +20,10 @@ public:
     ~Page();
 
     ST_Loc BaseLoc;
-    CT_PageArea *Area;              // owned
-    QVector<Res *> *PageResources;  // owned
-    QVector<ST_Loc> *PageRes;       // owned; filled only for the whole-package writer
-    QVector<CT_Layer *> *Layers;    // owned
+    CT_PageArea *Area; // owned
+    QVector<Res *> *PageResources; // owned
+    QVector<ST_Loc> *PageRes; // owned; filled only for the whole-package writer
+    QVector<CT_Layer *> *Layers; // owned
 
 private:
     Q_DISABLE_COPY(Page)

@@ -24,9 +24,9 @@ public:
     void setMultiMedias(QVector<CT_MultiMedia *> *multiMedias);
 
     ST_Loc BaseLoc;
-    QVector<CT_Font *> *Fonts;             // owned
+    QVector<CT_Font *> *Fonts; // owned
     QVector<CT_ColorSpace *> *ColorSpaces; // owned
-    QVector<CT_DrawParam *> *DrawParams;   // owned
+    QVector<CT_DrawParam *> *DrawParams; // owned
     QVector<CT_MultiMedia *> *MultiMedias; // owned
 
 private:
