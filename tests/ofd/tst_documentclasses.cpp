@@ -4,6 +4,7 @@
 #include "CT_DrawParam.h"
 #include "CT_Font.h"
 #include "CT_MultiMedia.h"
+#include "CT_OutlineElem.h"
 #include "DocBody.h"
 #include "Document.h"
 #include "ID_Table.h"
@@ -24,6 +25,7 @@ private slots:
     void drawParamDefaults();
     void colorSpace();
     void packageAndDocument();
+    void outlineCopiesDeeply();
 };
 
 void TestDocumentClasses::docInfo()
@@ -156,6 +158,24 @@ void TestDocumentClasses::packageAndDocument()
     QVERIFY(doc.IDTable && doc.IDTable->size() == 0);
     QVERIFY(doc.PublicResources->isEmpty() && doc.DocumentResources->isEmpty());
     QVERIFY(!doc.CommonData && !doc.Pages);
+}
+
+void TestDocumentClasses::outlineCopiesDeeply()
+{
+    CT_OutlineElem chapter;
+    chapter.Title = QStringLiteral("第一章");
+    CT_OutlineElem section;
+    section.Title = QStringLiteral("1.1");
+    chapter.OutlineElems.append(section);
+    CT_OutlineElem root;
+    root.OutlineElems.append(chapter);
+
+    CT_OutlineElem copy = root;
+    copy.OutlineElems[0].OutlineElems[0].Title = QStringLiteral("changed");
+    QCOMPARE(root.OutlineElems[0].OutlineElems[0].Title, QString("1.1"));
+    QVERIFY(copy.Title.isNull());
+    QCOMPARE(copy.Count, 0);
+    QVERIFY(!copy.Expanded);
 }
 
 QTEST_APPLESS_MAIN(TestDocumentClasses)

@@ -19,6 +19,7 @@
 #include "DocBody.h"
 #include "Document.h"
 #include "ID_Table.h"
+#include "InvalidIDException.h"
 #include "InvalidValueException.h"
 #include "OFD.h"
 #include "Page.h"
@@ -284,7 +285,7 @@ void TestModelLifetime::refusedLayerLeavesNothing()
 {
     ID_Table ids;
     QVERIFY_EXCEPTION_THROWN(new CT_Layer("body", 0, nullptr), InvalidValueException);
-    QVERIFY_EXCEPTION_THROWN(new CT_Layer("Body", 7, &ids), Exception);
+    QVERIFY_EXCEPTION_THROWN(new CT_Layer("Body", 7, &ids), InvalidIDException);
     QVERIFY_EXCEPTION_THROWN(new CT_ColorSpace("Lab", "profile.icc"), InvalidValueException);
     QVERIFY_EXCEPTION_THROWN(new CT_SignedInfo(QString(), ""), InvalidValueException);
 }
