@@ -11,7 +11,20 @@ class CT_Base
 {
 public:
     // What an object is, so that a lookup by ID can refuse a reference to the wrong kind of object.
-    enum class Kind { None, Page, PageBlock, Layer, GraphicUnit, Text, Path, Image, Font, ColorSpace, DrawParam, MultiMedia };
+    enum class Kind {
+        None,
+        Page,
+        PageBlock,
+        Layer,
+        GraphicUnit,
+        Text,
+        Path,
+        Image,
+        Font,
+        ColorSpace,
+        DrawParam,
+        MultiMedia
+    };
 
     Kind kind() const;
 
