@@ -37,7 +37,8 @@ void CT_SignedInfo::setSignatureMethod(const QString &method)
 void CT_SignedInfo::setSignatureDateTime(const QString &dateTime)
 {
     if (dateTime.isNull())
-        throw InvalidValueException(QStringLiteral("Invalid Value in SignatureDateTime in CT_SignedInfo: null pointer"));
+        throw InvalidValueException(
+            QStringLiteral("Invalid Value in SignatureDateTime in CT_SignedInfo: null pointer"));
     SignatureDateTime = dateTime;
 }
 

@@ -6,5 +6,6 @@ IllegalAccessException::IllegalAccessException(const QString &message) : Editing
 
 QString IllegalAccessException::getMessage() const
 {
-    return QStringLiteral("OFD Illegal Access Exception: Try To Access Uninitialized Value. \n") + EditingException::getMessage();
+    return QStringLiteral("OFD Illegal Access Exception: Try To Access Uninitialized Value. \n")
+           + EditingException::getMessage();
 }
