@@ -110,7 +110,12 @@ void RdScaleToolWidget::onSelectChanged(const QString& text)
         refuse(text);
         return;
     }
-    changeScale(percent / 100.0);
+    // Qt reports one choice more than once (completer, editing finished): zoom once.
+    const double scale = percent / 100.0;
+    if (scale != m_scale)
+        changeScale(scale);
+    else
+        showScale();
 }
 
 void RdScaleToolWidget::showScale()
