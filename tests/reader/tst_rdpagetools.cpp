@@ -36,6 +36,15 @@ void sendEvent(QWidget* widget, QEvent::Type type)
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// Shown, because the list's pop-up and key handling need a window; at a scale as with a document open.
+bool showAt(RdScaleToolWidget& tool, double scale)
+{
+    tool.resize(170, 45);
+    tool.show();
+    tool.setScale(scale);
+    return QTest::qWaitForWindowExposed(&tool);
+}
+
 QList<double> scales(const QSignalSpy& spy)
 {
     QList<double> values;
@@ -247,10 +256,7 @@ void TestRdPageTools::zoomButtons()
 void TestRdPageTools::zoomListChoice()
 {
     RdScaleToolWidget tool;
-    tool.resize(170, 45);
-    tool.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tool));
-    tool.setScale(1.0);
+    QVERIFY(showAt(tool, 1.0));
     QSignalSpy changed(&tool, &RdScaleToolWidget::sigScaleChanged);
     QComboBox* list = tool.findChild<QComboBox*>();
 
@@ -290,10 +296,7 @@ void TestRdPageTools::zoomTyped()
     QFETCH(QString, typed);
     QFETCH(double, scale);
     RdScaleToolWidget tool;
-    tool.resize(170, 45);
-    tool.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tool));
-    tool.setScale(1.25);
+    QVERIFY(showAt(tool, 1.25));
     QSignalSpy changed(&tool, &RdScaleToolWidget::sigScaleChanged);
     QComboBox* list = tool.findChild<QComboBox*>();
     const int entries = list->count();

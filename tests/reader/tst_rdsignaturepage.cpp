@@ -29,6 +29,15 @@ QTreeWidgetItem* lineOf(QTreeWidget* tree, int entry, int line)
     return found.size() == 1 ? found.first() : nullptr;
 }
 
+// Each request as (type, page, index), one after the other.
+QList<int> requests(const QSignalSpy& spy)
+{
+    QList<int> values;
+    for (const QList<QVariant>& arguments : spy)
+        values << int(arguments.at(0).value<SignaTriggerType>()) << arguments.at(1).toInt() << arguments.at(2).toInt();
+    return values;
+}
+
 // Presses and releases on a line. A context menu that opens meanwhile is answered with the entry
 // named choice, or closed when there is none; the result tells whether a menu opened.
 bool pressLine(QTreeWidget* tree, QTreeWidgetItem* line, Qt::MouseButton button, const QString& choice = {})
@@ -125,17 +134,15 @@ void TestRdSignaturePage::presses_data()
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("line");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("page");
-    QTest::addColumn<int>("index");
-    QTest::newRow("area, left") << 0 << 4 << Qt::LeftButton << 2 << 4 << 1;
-    QTest::newRow("certificate details, left") << 0 << 8 << Qt::LeftButton << 0 << 4 << 1;
-    QTest::newRow("second entry's area, left") << 1 << 4 << Qt::LeftButton << 2 << 0 << 2;
-    QTest::newRow("top line, left") << 0 << 0 << Qt::LeftButton << -1 << 0 << 0;
-    QTest::newRow("area, right") << 0 << 4 << Qt::RightButton << -1 << 0 << 0;
-    QTest::newRow("certificate details, right") << 0 << 8 << Qt::RightButton << -1 << 0 << 0;
+    QTest::addColumn<QList<int>>("request"); // type, page, index
+    QTest::newRow("area, left") << 0 << 4 << Qt::LeftButton << QList<int>{2, 4, 1};
+    QTest::newRow("certificate details, left") << 0 << 8 << Qt::LeftButton << QList<int>{0, 4, 1};
+    QTest::newRow("second entry's area, left") << 1 << 4 << Qt::LeftButton << QList<int>{2, 0, 2};
+    QTest::newRow("top line, left") << 0 << 0 << Qt::LeftButton << QList<int>();
+    QTest::newRow("area, right") << 0 << 4 << Qt::RightButton << QList<int>();
+    QTest::newRow("certificate details, right") << 0 << 8 << Qt::RightButton << QList<int>();
     for (int line : {1, 2, 3, 5, 6, 7})
-        QTest::addRow("line %d, left", line) << 0 << line << Qt::LeftButton << -1 << 0 << 0;
+        QTest::addRow("line %d, left", line) << 0 << line << Qt::LeftButton << QList<int>();
 }
 
 void TestRdSignaturePage::presses()
@@ -143,58 +150,38 @@ void TestRdSignaturePage::presses()
     QFETCH(int, entry);
     QFETCH(int, line);
     QFETCH(Qt::MouseButton, button);
-    QFETCH(int, type);
-    QFETCH(int, page);
-    QFETCH(int, index);
+    QFETCH(QList<int>, request);
     // The panel and the document tab connect by name.
     QSignalSpy clicked(m_page, SIGNAL(sigItemClicked(SignaTriggerType, int, int)));
     QVERIFY(clicked.isValid());
 
     QVERIFY(!pressLine(m_tree, lineOf(m_tree, entry, line), button));
-    if (type < 0) {
-        QCOMPARE(clicked.count(), 0);
-        return;
-    }
-    QCOMPARE(clicked.count(), 1);
-    QCOMPARE(clicked.at(0).at(0).value<SignaTriggerType>(), SignaTriggerType(type));
-    QCOMPARE(clicked.at(0).at(1).toInt(), page);
-    QCOMPARE(clicked.at(0).at(2).toInt(), index);
+    QCOMPARE(requests(clicked), request);
 }
 
 void TestRdSignaturePage::contextMenu_data()
 {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("choice");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("page");
-    QTest::addColumn<int>("index");
-    QTest::newRow("verify") << 0 << "Verify signature" << 3 << 4 << 1;
-    QTest::newRow("skip to field") << 0 << "Skip to signature field" << 2 << 4 << 1;
-    QTest::newRow("properties") << 0 << "View signature properties" << 0 << 4 << 1;
-    QTest::newRow("second entry") << 1 << "Verify signature" << 3 << 0 << 2;
-    QTest::newRow("closed without choice") << 0 << QString() << -1 << 0 << 0;
+    QTest::addColumn<QList<int>>("request"); // type, page, index
+    QTest::newRow("verify") << 0 << "Verify signature" << QList<int>{3, 4, 1};
+    QTest::newRow("skip to field") << 0 << "Skip to signature field" << QList<int>{2, 4, 1};
+    QTest::newRow("properties") << 0 << "View signature properties" << QList<int>{0, 4, 1};
+    QTest::newRow("second entry") << 1 << "Verify signature" << QList<int>{3, 0, 2};
+    QTest::newRow("closed without choice") << 0 << QString() << QList<int>();
 }
 
 void TestRdSignaturePage::contextMenu()
 {
     QFETCH(int, entry);
     QFETCH(QString, choice);
-    QFETCH(int, type);
-    QFETCH(int, page);
-    QFETCH(int, index);
+    QFETCH(QList<int>, request);
     // A press on the other entry first: the menu must report the entry it was opened on.
     QVERIFY(!pressLine(m_tree, lineOf(m_tree, 1 - entry, 4), Qt::LeftButton));
     QSignalSpy clicked(m_page, &RdSignaturePage::sigItemClicked);
 
     QVERIFY(pressLine(m_tree, lineOf(m_tree, entry, 0), Qt::RightButton, choice));
-    if (type < 0) {
-        QCOMPARE(clicked.count(), 0);
-        return;
-    }
-    QCOMPARE(clicked.count(), 1);
-    QCOMPARE(clicked.at(0).at(0).value<SignaTriggerType>(), SignaTriggerType(type));
-    QCOMPARE(clicked.at(0).at(1).toInt(), page);
-    QCOMPARE(clicked.at(0).at(2).toInt(), index);
+    QCOMPARE(requests(clicked), request);
 }
 
 QTEST_MAIN(TestRdSignaturePage)
