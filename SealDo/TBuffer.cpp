@@ -70,17 +70,18 @@ unsigned char *allocBytes(size_t count)
 long Base64EncodeBlock(unsigned char *out, const unsigned char *in, long count)
 {
     long written = 0;
-    for (; count > 0; count -= 3, in += 3) {
-        const unsigned b0 = in[0];
-        const unsigned b1 = count > 1 ? in[1] : 0;
-        const unsigned b2 = count > 2 ? in[2] : 0;
-        *out++ = data_bin2ascii[b0 >> 2];
-        *out++ = data_bin2ascii[((b0 & 3) << 4) | (b1 >> 4)];
-        *out++ = count > 1 ? data_bin2ascii[((b1 & 15) << 2) | (b2 >> 6)] : '=';
-        *out++ = count > 2 ? data_bin2ascii[b2 & 63] : '=';
+    for (long i = 0; i < count; i += 3) {
+        const long left = count - i;
+        const unsigned b0 = in[i];
+        const unsigned b1 = left > 1 ? in[i + 1] : 0;
+        const unsigned b2 = left > 2 ? in[i + 2] : 0;
+        out[written] = data_bin2ascii[b0 >> 2];
+        out[written + 1] = data_bin2ascii[((b0 & 3) << 4) | (b1 >> 4)];
+        out[written + 2] = left > 1 ? data_bin2ascii[((b1 & 15) << 2) | (b2 >> 6)] : '=';
+        out[written + 3] = left > 2 ? data_bin2ascii[b2 & 63] : '=';
         written += 4;
     }
-    *out = 0;
+    out[written] = 0;
     return written;
 }
 

@@ -90,22 +90,24 @@ QByteArray encodeWith(asn_TYPE_descriptor_t &type, void *value)
     return SealCodec::encode(type, value, der) > 0 ? bytesOf(der) : QByteArray();
 }
 
+template<class T>
+QByteArray encodeNew(void (*fill)(T &), asn_TYPE_descriptor_t &type)
+{
+    T *value = static_cast<T *>(calloc(1, sizeof(T)));
+    fill(*value);
+    const QByteArray der = encodeWith(type, value);
+    ASN_STRUCT_FREE(type, value);
+    return der;
+}
+
 QByteArray validSeal()
 {
-    SESeal_t *seal = static_cast<SESeal_t *>(calloc(1, sizeof(SESeal_t)));
-    fillSeal(*seal);
-    const QByteArray der = encodeWith(asn_DEF_SESeal, seal);
-    SealCodec::freeSeal(seal);
-    return der;
+    return encodeNew(fillSeal, asn_DEF_SESeal);
 }
 
 QByteArray validSignature()
 {
-    SESSignature_t *signature = static_cast<SESSignature_t *>(calloc(1, sizeof(SESSignature_t)));
-    fillSignature(*signature);
-    const QByteArray der = encodeWith(asn_DEF_SESSignature, signature);
-    SealCodec::freeSignature(signature);
-    return der;
+    return encodeNew(fillSignature, asn_DEF_SESSignature);
 }
 
 const unsigned char *uchars(const QByteArray &bytes)
@@ -216,27 +218,28 @@ QByteArray rewrite(const QByteArray &der, int from, int to, Form form)
 
 using Decoder = std::function<bool(const QByteArray &)>;
 
+// A value that decodes must also survive encoding and release.
+template<class T>
+bool decodesAs(T *(*decode)(const unsigned char *, size_t), void (*release)(T *), asn_TYPE_descriptor_t &type,
+               const QByteArray &bytes)
+{
+    T *value = decode(uchars(bytes), size_t(bytes.size()));
+    if (!value)
+        return false;
+    TCommon::TBuffer der;
+    SealCodec::encode(type, value, der);
+    release(value);
+    return true;
+}
+
 bool decodesAsSeal(const QByteArray &bytes)
 {
-    SESeal_t *seal = SealCodec::decodeSeal(uchars(bytes), size_t(bytes.size()));
-    if (!seal)
-        return false;
-    // A value that decodes must also survive encoding and release.
-    TCommon::TBuffer der;
-    SealCodec::encode(asn_DEF_SESeal, seal, der);
-    SealCodec::freeSeal(seal);
-    return true;
+    return decodesAs(SealCodec::decodeSeal, SealCodec::freeSeal, asn_DEF_SESeal, bytes);
 }
 
 bool decodesAsSignature(const QByteArray &bytes)
 {
-    SESSignature_t *signature = SealCodec::decodeSignature(uchars(bytes), size_t(bytes.size()));
-    if (!signature)
-        return false;
-    TCommon::TBuffer der;
-    SealCodec::encode(asn_DEF_SESSignature, signature, der);
-    SealCodec::freeSignature(signature);
-    return true;
+    return decodesAs(SealCodec::decodeSignature, SealCodec::freeSignature, asn_DEF_SESSignature, bytes);
 }
 
 enum class Mutation { Truncated, BitFlips, HugeLengths, LengthPlusOne, TrailingBytes, DeepString };

@@ -31,11 +31,9 @@ class TestTBuffer : public QObject
 private slots:
     void encodeBlock_data();
     void encodeBlock();
-    void base64Decode_data();
-    void base64Decode();
+    void decode_data();
+    void decode();
     void base64RoundTrip();
-    void hexDecode_data();
-    void hexDecode();
     void hexEncode();
     void appendAndAssign();
     void ownBytes();
@@ -71,35 +69,44 @@ void TestTBuffer::encodeBlock()
     QCOMPARE(encoded ? QByteArray(encoded) : QByteArray(), text);
 }
 
-void TestTBuffer::base64Decode_data()
+void TestTBuffer::decode_data()
 {
+    QTest::addColumn<bool>("hex");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("full group") << "YWJj" << true << QByteArray("abc");
-    QTest::newRow("one pad") << "YWI=" << true << QByteArray("ab");
-    QTest::newRow("two pads") << "YQ==" << true << QByteArray("a");
-    QTest::newRow("leading blank, trailing LF") << " YWJj\n" << true << QByteArray("abc");
-    QTest::newRow("trailing CR LF tab dash") << "\tYWI=\r\n-" << true << QByteArray("ab");
-    QTest::newRow("blanks only") << "   " << true << QByteArray();
-    QTest::newRow("two groups") << "YWJjZA==" << true << QByteArray("abcd");
-    QTest::newRow("length 3") << "YWJ" << false << QByteArray();
-    QTest::newRow("blank inside a group") << "YW J=" << false << QByteArray();
-    QTest::newRow("line feed inside") << "YWJj\nYWJj" << false << QByteArray();
-    QTest::newRow("not the alphabet") << "YW*j" << false << QByteArray();
-    QTest::newRow("empty") << "" << false << QByteArray();
-    QTest::newRow("outside ASCII") << QString::fromUtf8("YW印j") << false << QByteArray();
+    QTest::newRow("base64 full group") << false << "YWJj" << true << QByteArray("abc");
+    QTest::newRow("base64 one pad") << false << "YWI=" << true << QByteArray("ab");
+    QTest::newRow("base64 two pads") << false << "YQ==" << true << QByteArray("a");
+    QTest::newRow("base64 leading blank, trailing LF") << false << " YWJj\n" << true << QByteArray("abc");
+    QTest::newRow("base64 trailing CR LF tab dash") << false << "\tYWI=\r\n-" << true << QByteArray("ab");
+    QTest::newRow("base64 blanks only") << false << "   " << true << QByteArray();
+    QTest::newRow("base64 two groups") << false << "YWJjZA==" << true << QByteArray("abcd");
+    QTest::newRow("base64 length 3") << false << "YWJ" << false << QByteArray();
+    QTest::newRow("base64 blank inside a group") << false << "YW J=" << false << QByteArray();
+    QTest::newRow("base64 line feed inside") << false << "YWJj\nYWJj" << false << QByteArray();
+    QTest::newRow("base64 not the alphabet") << false << "YW*j" << false << QByteArray();
+    QTest::newRow("base64 empty") << false << "" << false << QByteArray();
+    QTest::newRow("base64 outside ASCII") << false << QString::fromUtf8("YW印j") << false << QByteArray();
+    QTest::newRow("hex mixed case") << true << "0aFF" << true << QByteArray("\x0a\xff");
+    QTest::newRow("hex empty") << true << "" << true << QByteArray();
+    QTest::newRow("hex odd length") << true << "abc" << false << QByteArray();
+    QTest::newRow("hex not hex") << true << "0g" << false << QByteArray();
+    QTest::newRow("hex blank") << true << "0 " << false << QByteArray();
 }
 
-void TestTBuffer::base64Decode()
+void TestTBuffer::decode()
 {
+    QFETCH(bool, hex);
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(QByteArray, bytes);
     TBuffer buffer = bufferOf("kept");
-    QCOMPARE(buffer.Base64Decode(text.toStdWString().c_str()), ok);
+    const std::wstring wide = text.toStdWString();
+    QCOMPARE(hex ? buffer.HexDecode(wide.c_str()) : buffer.Base64Decode(wide.c_str()), ok);
     QCOMPARE(bytesOf(buffer), ok ? bytes : QByteArray("kept"));
     QVERIFY(!buffer.Base64Decode(nullptr));
+    QVERIFY(!buffer.HexDecode(nullptr));
 }
 
 void TestTBuffer::base64RoundTrip()
@@ -117,28 +124,6 @@ void TestTBuffer::base64RoundTrip()
         QVERIFY(back.Base64Decode(QString::fromLatin1(text).toStdWString().c_str()));
         QCOMPARE(bytesOf(back), input);
     }
-}
-
-void TestTBuffer::hexDecode_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("mixed case") << "0aFF" << true << QByteArray("\x0a\xff");
-    QTest::newRow("empty") << "" << true << QByteArray();
-    QTest::newRow("odd length") << "abc" << false << QByteArray();
-    QTest::newRow("not hex") << "0g" << false << QByteArray();
-    QTest::newRow("blank") << "0 " << false << QByteArray();
-}
-
-void TestTBuffer::hexDecode()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(QByteArray, bytes);
-    TBuffer buffer = bufferOf("kept");
-    QCOMPARE(buffer.HexDecode(text.toStdWString().c_str()), ok);
-    QCOMPARE(bytesOf(buffer), ok ? bytes : QByteArray("kept"));
 }
 
 void TestTBuffer::hexEncode()
