@@ -12,8 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
+#include <zlib.h>
 
 namespace {
 const int kCopyChunk = 256 * 1024;
@@ -23,8 +28,9 @@ struct Extraction
 {
     QString root;          // the cleaned absolute working folder
     QSet<QString> folders; // folders below root, relative, known to be real folders
-    QStringList linkNames; // skipped link entries: nothing is written below them
-    QStringList written;   // absolute paths, in archive order
+    QSet<QString> linkNames; // skipped link entries: nothing is written below them
+    QHash<QString, int> written; // absolute path -> archive position of the entry that wrote it
+    int position = 0;
     QByteArray buffer;
 };
 
@@ -61,11 +67,13 @@ QString unsafeReason(const QString &name)
 
 bool belowLink(const Extraction &job, const QString &name)
 {
-    for (const QString &link : job.linkNames) {
-        if (name == link || name.startsWith(link + QLatin1Char('/')))
+    if (job.linkNames.isEmpty())
+        return false;
+    for (int slash = name.indexOf(QLatin1Char('/')); slash > 0; slash = name.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (job.linkNames.contains(name.left(slash)))
             return true;
     }
-    return false;
+    return job.linkNames.contains(name);
 }
 
 void skip(const QString &entry, const QString &reason)
@@ -106,7 +114,15 @@ bool makeFolders(Extraction &job, const QString &relative)
 void forget(Extraction &job, const QString &path)
 {
     QFile::remove(path);
-    job.written.removeAll(path);
+    job.written.remove(path);
+}
+
+QStringList inArchiveOrder(const QHash<QString, int> &written)
+{
+    QStringList paths = written.keys();
+    std::sort(paths.begin(), paths.end(),
+              [&written](const QString &a, const QString &b) { return written.value(a) < written.value(b); });
+    return paths;
 }
 
 void writeEntry(QuaZip &zip, Extraction &job, const QString &entry, const QString &name)
@@ -137,8 +153,7 @@ void writeEntry(QuaZip &zip, Extraction &job, const QString &entry, const QStrin
         skip(entry, QStringLiteral("damaged data or write error"));
         return;
     }
-    if (!job.written.contains(target))
-        job.written << target;
+    job.written.insert(target, job.position);
 }
 
 void extractEntry(QuaZip &zip, Extraction &job)
@@ -157,7 +172,7 @@ void extractEntry(QuaZip &zip, Extraction &job)
     if (!reason.isEmpty())
         skip(info.name, reason);
     else if (info.isSymbolicLink()) {
-        job.linkNames << name;
+        job.linkNames.insert(name);
         skip(info.name, QStringLiteral("symbolic link"));
     } else if (belowLink(job, name))
         skip(info.name, QStringLiteral("lies below a link entry"));
@@ -206,49 +221,55 @@ bool openWorkingFolder(Extraction &job, const QString &folder)
     return true;
 }
 
-bool addFile(QuaZip &zip, const QString &path, const QString &name, QByteArray &buffer)
+// One entry to pack: a file, or an empty folder when the name ends in "/".
+struct PackEntry
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qWarning() << "Cannot read" << path << ":" << in.errorString();
-        return false;
-    }
-    QuaZipFile out(&zip);
-    if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name, path)))
-        return false;
-    const bool ok = copyData(in, out, buffer);
-    out.close();
-    return ok && out.getZipError() == ZIP_OK;
-}
+    QString path;
+    QString name;
+};
 
-bool addEmptyFolder(QuaZip &zip, const QString &path, const QString &name)
-{
-    QuaZipFile out(&zip);
-    if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name, path), nullptr, 0, 0))
-        return false;
-    out.close();
-    return out.getZipError() == ZIP_OK;
-}
-
-// Adds everything below `path` under the entry prefix `prefix`; links are left out, and an empty
-// subfolder becomes a folder entry so that repacking loses nothing.
-bool addFolder(QuaZip &zip, const QString &path, const QString &prefix, QByteArray &buffer)
+// Lists everything below `path` under the entry prefix `prefix`, before anything is written. Links
+// are left out, an empty subfolder becomes a folder entry so that repacking loses nothing, and
+// the target archive itself is not packed.
+bool listFolder(const QString &path, const QString &prefix, const QString &target, QVector<PackEntry> &entries)
 {
     const QDir dir(path);
     if (!dir.isReadable()) {
         qWarning() << "Cannot read the folder" << path;
         return false;
     }
-    const QFileInfoList entries = dir.entryInfoList(
+    const int before = entries.size();
+    const QFileInfoList infos = dir.entryInfoList(
         QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        const QString name = prefix + entry.fileName();
-        const bool ok = entry.isDir() ? addFolder(zip, entry.filePath(), name + QLatin1Char('/'), buffer)
-                                      : addFile(zip, entry.filePath(), name, buffer);
-        if (!ok)
-            return false;
+    for (const QFileInfo &info : infos) {
+        const QString name = prefix + info.fileName();
+        if (info.isDir()) {
+            if (!listFolder(info.filePath(), name + QLatin1Char('/'), target, entries))
+                return false;
+        } else if (QDir::cleanPath(info.absoluteFilePath()) != target) {
+            entries.append({info.filePath(), name});
+        }
     }
-    return !entries.isEmpty() || prefix.isEmpty() || addEmptyFolder(zip, path, prefix);
+    if (entries.size() == before && !prefix.isEmpty())
+        entries.append({path, prefix});
+    return true;
+}
+
+bool addEntry(QuaZip &zip, const PackEntry &entry, QByteArray &buffer)
+{
+    const bool isFolder = entry.name.endsWith(QLatin1Char('/'));
+    QFile in(entry.path);
+    if (!isFolder && !in.open(QIODevice::ReadOnly)) {
+        qWarning() << "Cannot read" << entry.path << ":" << in.errorString();
+        return false;
+    }
+    QuaZipFile out(&zip);
+    const int method = isFolder ? 0 : Z_DEFLATED;
+    if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path), nullptr, 0, method))
+        return false;
+    const bool ok = isFolder || copyData(in, out, buffer);
+    out.close();
+    return ok && out.getZipError() == ZIP_OK;
 }
 
 // Writes the archive beside the target and puts it in place only once it is complete.
@@ -262,6 +283,9 @@ bool packFolder(const QString &zipPath, const QString &folder)
         qWarning() << "Refused to replace the folder" << zipPath << "by an archive";
         return false;
     }
+    QVector<PackEntry> entries;
+    if (!listFolder(folder, QString(), QDir::cleanPath(QFileInfo(zipPath).absoluteFilePath()), entries))
+        return false;
     QSaveFile file(zipPath);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "Cannot write" << zipPath << ":" << file.errorString();
@@ -273,7 +297,9 @@ bool packFolder(const QString &zipPath, const QString &folder)
     if (!zip.open(QuaZip::mdCreate))
         return false;
     QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    const bool ok = addFolder(zip, folder, QString(), buffer);
+    bool ok = true;
+    for (const PackEntry &entry : qAsConst(entries))
+        ok = ok && addEntry(zip, entry, buffer);
     zip.close();
     return ok && zip.getZipError() == ZIP_OK && file.commit();
 }
@@ -295,22 +321,21 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
 {
     QuaZip zip(zipPath);
     if (!zip.open(QuaZip::mdUnzip)) {
-        qWarning() << "Cannot read the archive" << zipPath << ": not a complete zip file";
+        qWarning() << "Cannot read the archive" << zipPath << ": not a readable zip archive";
         return QStringList();
     }
     Extraction job;
     if (!withinLimits(zip, zipPath) || !openWorkingFolder(job, folder))
         return QStringList();
-    bool more = zip.goToFirstFile();
-    for (; more; more = zip.goToNextFile())
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++job.position)
         extractEntry(zip, job);
-    if (zip.getZipError() != UNZ_OK) {
+    if (zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
         qWarning() << "Cannot read the archive" << zipPath << ": its entry list is damaged";
-        for (const QString &path : qAsConst(job.written))
-            QFile::remove(path);
+        for (auto it = job.written.cbegin(); it != job.written.cend(); ++it)
+            QFile::remove(it.key());
         return QStringList();
     }
-    return job.written;
+    return inArchiveOrder(job.written);
 }
 
 bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool deleteSource)

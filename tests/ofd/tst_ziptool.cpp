@@ -60,6 +60,7 @@ private slots:
 
     void extractAndSaveSample();
     void hostileArchive();
+    void linkEntryBlocksOnlyItsOwnPath();
     void entryNames_data();
     void entryNames();
     void damagedEntryIsSkipped();
@@ -69,6 +70,7 @@ private slots:
 
     void repackListsExactlyTheFiles();
     void repackReplacesExistingArchive();
+    void packIntoItsOwnFolder();
     void deleteSource_data();
     void deleteSource();
     void failedPackKeepsTarget_data();
@@ -170,6 +172,20 @@ void TestZipTool::hostileArchive()
     QCOMPARE(contents(m_outside).keys(), QStringList{QStringLiteral("keep.txt")});
     for (int i = 0; i < watched.size(); ++i)
         QCOMPARE(QFileInfo::exists(watched.at(i)), before.at(i));
+}
+
+void TestZipTool::linkEntryBlocksOnlyItsOwnPath()
+{
+    const QString zipPath = m_dir.path() + QStringLiteral("/links.ofd");
+    QVERIFY(ZipFixture::zipEntries(zipPath, {{QStringLiteral("Doc_0/lnk"), QFile::encodeName(m_outside), true},
+                                             {QStringLiteral("Doc_0/lnk/y/z.xml"), "below", false},
+                                             {QStringLiteral("Doc_0/lnk\\w.xml"), "below", false},
+                                             {QStringLiteral("Doc_0/lnkother.xml"), "sibling", false},
+                                             {QStringLiteral("Doc_0/real.xml"), "real", false}}));
+    const QString folder = ZipTool().FilePathToFloderPath(zipPath);
+    ZipTool::extractDir(zipPath, folder);
+    QCOMPARE(contents(folder), (Files{{QStringLiteral("Doc_0/lnkother.xml"), "sibling"}, {QStringLiteral("Doc_0/real.xml"), "real"}}));
+    QCOMPARE(contents(m_outside).keys(), QStringList{QStringLiteral("keep.txt")});
 }
 
 void TestZipTool::entryNames_data()
@@ -290,6 +306,17 @@ void TestZipTool::repackReplacesExistingArchive()
     QCOMPARE(ZipTool::getFileList(zipPath), QStringList{QStringLiteral("OFD.xml")});
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("replace.ofd*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("replace.ofd")});
+}
+
+void TestZipTool::packIntoItsOwnFolder()
+{
+    const QString folder = WorkRoot::createFolder(QStringLiteral("self"));
+    QVERIFY(PackageFixture::writeFolder(folder, {{QStringLiteral("OFD.xml"), "x"}}));
+    const QString zipPath = folder + QStringLiteral("/self.ofd");
+    for (int pass = 0; pass < 2; ++pass) {
+        QVERIFY(ZipTool::compressDir(zipPath, folder, false));
+        QCOMPARE(ZipTool::getFileList(zipPath), QStringList{QStringLiteral("OFD.xml")});
+    }
 }
 
 void TestZipTool::deleteSource_data()

@@ -104,5 +104,6 @@ QMap<QString, QByteArray> HostileArchive::brokenFiles()
         {QStringLiteral("not a zip"), QByteArrayLiteral("<?xml version=\"1.0\"?><ofd:OFD/>\n")},
         {QStringLiteral("truncated"), sample.left(sample.size() / 2)},
         {QStringLiteral("zip header only"), QByteArrayLiteral("PK\x03\x04\x14\x00\x00\x00")},
+        {QStringLiteral("archive without entries"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')},
     };
 }

@@ -17,7 +17,8 @@ public:
     static QVector<ZipFixture::Entry> traversalEntries(const QString &outside);
     // A well-formed zip bomb: `entries` entries that each inflate to `entryBytes` zero bytes.
     static bool zipBomb(const QString &zipPath, int entries, qint64 entryBytes);
-    // Broken files by kind: empty, not a zip, truncated sample package, a lone zip header.
+    // Files that hold no package, by kind: empty, not a zip, a truncated sample package, a lone zip
+    // header, an archive without entries.
     static QMap<QString, QByteArray> brokenFiles();
 };
 
