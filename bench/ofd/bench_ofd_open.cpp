@@ -45,7 +45,8 @@ const Phase kPhases[] = {
 
 struct Sample
 {
-    double ms = 0; // measured inside the child for our phases, around the process for unzip
+    double ms = 0;     // measured inside the child for our phases, around the process for unzip
+    double wallMs = 0; // around the whole process
     double rssMb = 0;
     bool ok = false;
 };
@@ -68,7 +69,7 @@ Sample runProcess(const QByteArrayList &args)
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return sample;
-    sample.ms = timer.nsecsElapsed() / 1e6;
+    sample.ms = sample.wallMs = timer.nsecsElapsed() / 1e6;
     sample.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return sample;
 }
@@ -118,12 +119,14 @@ double median(std::vector<double> values)
 struct Figures
 {
     std::vector<double> ms;
+    std::vector<double> wallMs;
     double rssMb = 0;
     bool ok = true;
 
     void add(const Sample &sample)
     {
         ms.push_back(sample.ms);
+        wallMs.push_back(sample.wallMs);
         rssMb = std::max(rssMb, sample.rssMb);
         ok = ok && sample.ok;
     }
@@ -154,8 +157,8 @@ int childPhase(const char *name, const QString &file, const QString &resultFile)
 
 void report(const char *name, const Figures &figures)
 {
-    std::printf("%-12s median %8.1f ms   peak RSS %6.1f MB%s\n", name, median(figures.ms), figures.rssMb,
-                figures.ok ? "" : "   (a run failed)");
+    std::printf("%-12s median %8.1f ms   peak RSS %6.1f MB   whole process %8.1f ms%s\n", name, median(figures.ms),
+                figures.rssMb, median(figures.wallMs), figures.ok ? "" : "   (a run failed)");
 }
 
 int benchmark()

@@ -371,6 +371,8 @@ void TestZipTool::unreadableFileKeepsTarget()
     QVERIFY(writeFile(target, "original"));
     QVERIFY(!ZipTool::compressDir(target, folder, true));
     QCOMPARE(readFile(target), QByteArray("original"));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("target.ofd*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("target.ofd")});
     QVERIFY(QFileInfo::exists(folder));
 }
 
