@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 std::atomic<bool> OpensslUtil::IsInited { false };
@@ -17,6 +18,17 @@ namespace {
 const int maxErrorLines = 16;
 const int maxErrorLineLength = 511;
 
+OSSL_PROVIDER *legacyProvider = nullptr;
+OSSL_PROVIDER *defaultProvider = nullptr;
+
+// Unloaded before the library's own clean-up (registered earlier, so it runs later); otherwise
+// what the legacy provider holds is never freed.
+void unloadProviders()
+{
+    OSSL_PROVIDER_unload(defaultProvider);
+    OSSL_PROVIDER_unload(legacyProvider);
+}
+
 void startCrypto()
 {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS
@@ -24,8 +36,9 @@ void startCrypto()
                         nullptr);
     GM_init_objects();
     // Loading one provider by hand stops the library from loading the default one by itself.
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
+    legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+    defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+    std::atexit(unloadProviders);
     OpensslUtil::IsInited = true;
 }
 

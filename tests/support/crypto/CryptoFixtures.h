@@ -17,6 +17,7 @@
 #include "CertificateProfile.h"
 #include "CrlProfile.h"
 #include "FixtureFile.h"
+#include "OpensslTool.h"
 #include "TestCertificate.h"
 #include "TestCrl.h"
 #include "TestIdentity.h"
