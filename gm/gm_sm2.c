@@ -25,24 +25,23 @@ static int gm_set_default_id(EVP_PKEY_CTX *pctx, const EVP_PKEY *pkey)
     return EVP_PKEY_CTX_set1_id(pctx, GM_SM2_DEFAULT_ID, GM_SM2_DEFAULT_ID_LEN) > 0;
 }
 
-int gm_digest_sign_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey)
+static int gm_digest_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey, int sign)
 {
     EVP_PKEY_CTX *pctx = NULL;
+    int initialised;
 
     if (!gm_digest_allowed(md, pkey))
         return 0;
-    if (EVP_DigestSignInit(ctx, &pctx, md, NULL, pkey) != 1)
-        return 0;
-    return gm_set_default_id(pctx, pkey);
+    initialised = sign ? EVP_DigestSignInit(ctx, &pctx, md, NULL, pkey) : EVP_DigestVerifyInit(ctx, &pctx, md, NULL, pkey);
+    return initialised == 1 && gm_set_default_id(pctx, pkey);
+}
+
+int gm_digest_sign_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey)
+{
+    return gm_digest_init(ctx, md, pkey, 1);
 }
 
 int gm_digest_verify_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey)
 {
-    EVP_PKEY_CTX *pctx = NULL;
-
-    if (!gm_digest_allowed(md, pkey))
-        return 0;
-    if (EVP_DigestVerifyInit(ctx, &pctx, md, NULL, pkey) != 1)
-        return 0;
-    return gm_set_default_id(pctx, pkey);
+    return gm_digest_init(ctx, md, pkey, 0);
 }

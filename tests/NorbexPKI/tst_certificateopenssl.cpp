@@ -59,8 +59,7 @@ private:
 
 QByteArray TestCertificateOpenssl::pathOf(const QString &name, const QByteArray &content)
 {
-    const QString path = m_dir.filePath(name);
-    return writeFixture(path, content) ? QFile::encodeName(path) : QByteArray();
+    return QFile::encodeName(writeFixture(m_dir, name, content));
 }
 
 void TestCertificateOpenssl::initTestCase()

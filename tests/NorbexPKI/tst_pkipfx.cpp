@@ -57,19 +57,11 @@ private slots:
     void keyConv();
 
 private:
-    QString write(const QString &name, const QByteArray &content);
-
     QTemporaryDir m_dir;
     TestIdentity m_root;
     TestIdentity m_leaf;
     QByteArray m_legacyPfx;
 };
-
-QString TestPkiPfx::write(const QString &name, const QByteArray &content)
-{
-    const QString path = m_dir.filePath(name);
-    return writeFixture(path, content) ? path : QString();
-}
 
 void TestPkiPfx::initTestCase()
 {
@@ -95,9 +87,9 @@ void TestPkiPfx::openPkcs12_data()
     QTest::addColumn<int>("pfxLen");
     const QByteArray current = m_leaf.pkcs12(pin, { m_root.certificate() });
     const QString cli = m_dir.filePath("cli-legacy.pfx");
-    QCOMPARE(OpensslTool::run({ "pkcs12", "-export", "-legacy", "-in", write("leaf.pem", m_leaf.certificate().pem()),
-                                "-inkey", write("leaf.key", m_leaf.key().privateKeyPem()), "-certfile",
-                                write("root.pem", m_root.certificate().pem()), "-passout", "pass:123456", "-out", cli }),
+    QCOMPARE(OpensslTool::run({ "pkcs12", "-export", "-legacy", "-in", writeFixture(m_dir, "leaf.pem", m_leaf.certificate().pem()),
+                                "-inkey", writeFixture(m_dir, "leaf.key", m_leaf.key().privateKeyPem()), "-certfile",
+                                writeFixture(m_dir, "root.pem", m_root.certificate().pem()), "-passout", "pass:123456", "-out", cli }),
              0);
     QTest::newRow("current") << current << current.size();
     QTest::newRow("legacy") << m_legacyPfx << m_legacyPfx.size();
@@ -178,7 +170,7 @@ void TestPkiPfx::createPkcs12()
     QCOMPARE(content.certs, chain);
     QVERIFY(keyMatches(content.key, nullptr, m_leaf.key()));
 
-    const QString path = write("created.pfx", pfx);
+    const QString path = writeFixture(m_dir, "created.pfx", pfx);
     QByteArray output;
     QCOMPARE(OpensslTool::run({ "pkcs12", "-in", path, "-noenc", "-passin", "pass:new-pin" }, &output), 0);
     QVERIFY2(output.contains("-----BEGIN PRIVATE KEY-----"), output.constData());
