@@ -1,0 +1,51 @@
+#ifndef RDPAGEITEM_H
+#define RDPAGEITEM_H
+
+#include "rdimageitem.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+
+class QString;
+class RdSealItem;
+
+// One page of a document: its picture, its seal items and the stamping mode in which a click places a seal.
+class RdPageItem : public RdImageItem
+{
+    Q_OBJECT
+public:
+    explicit RdPageItem(QGraphicsItem* parent = nullptr);
+
+    void setCurrentIndex(int index);
+    int getCurrentIndex() const;
+    void setSealStatus(bool stamping, const QString& picturePath, int sealIndex);
+    RdSealItem* addSealItem(const QImage& image, const QPointF& pos, int sealIndex);
+    RdSealItem* getSealItem(int sealIndex) const;
+    void setSealChecked(int sealIndex, bool checked);
+    void setSealChecked(bool checked);
+
+public slots:
+    void onSealClicked(int index);
+
+signals:
+    void sigStampFinish(int index, const QPointF& pos);
+    void sigCancelStamp();
+    void sigSealClicked(int pageIndex, int sealIndex);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void placeSeal(const QPointF& pos);
+
+    bool m_stamping = false;
+    QPixmap m_sealPicture;
+    int m_sealIndex = 0;
+    QList<RdSealItem*> m_sealItems; // graphics children of this page, deleted with it
+    RdSealItem* m_checkedSeal = nullptr;
+    int m_pageIndex = 0;
+};
+
+#endif
