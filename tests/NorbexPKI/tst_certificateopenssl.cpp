@@ -176,6 +176,7 @@ void TestCertificateOpenssl::loadKey_data()
     QTest::newRow("bare Base64 SM2") << sec1.toBase64() << sec1.toBase64().size() << QByteArray() << false << true;
     QTest::newRow("armoured Base64") << armoured << armoured.size() << QByteArray() << true << true;
     QTest::newRow("Base64 of nothing") << QByteArray("QUJD") << 4 << QByteArray() << true << false;
+    QTest::newRow("endless file") << QByteArray("/dev/zero") << 0 << pin << true << false;
 }
 
 void TestCertificateOpenssl::loadKey()

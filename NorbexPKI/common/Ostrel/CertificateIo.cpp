@@ -42,13 +42,16 @@ bool parsePkcs12(BIO *bio, const char *password, Pkcs12Content *content)
     return true;
 }
 
-std::vector<unsigned char> readAll(BIO *bio)
+std::vector<unsigned char> readAll(BIO *bio, std::size_t limit)
 {
     std::vector<unsigned char> data;
     unsigned char chunk[4096];
     int got;
-    while ((got = BIO_read(bio, chunk, sizeof(chunk))) > 0)
+    while ((got = BIO_read(bio, chunk, sizeof(chunk))) > 0) {
+        if (data.size() + std::size_t(got) > limit)
+            return {};
         data.insert(data.end(), chunk, chunk + got);
+    }
     return data;
 }
 

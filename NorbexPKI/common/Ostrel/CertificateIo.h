@@ -29,8 +29,8 @@ struct Pkcs12Content
 // Decodes a PKCS#12 and opens it with the password; false for anything else or a wrong password.
 bool parsePkcs12(BIO *bio, const char *password, Pkcs12Content *content);
 
-// The whole rest of a stream.
-std::vector<unsigned char> readAll(BIO *bio);
+// The whole rest of a stream, or nothing when it is longer than the limit.
+std::vector<unsigned char> readAll(BIO *bio, std::size_t limit);
 
 // Writes one certificate as DER or PEM; false for any other format.
 bool writeCert(BIO *bio, X509 *cert, int format);

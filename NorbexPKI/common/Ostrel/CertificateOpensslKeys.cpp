@@ -18,9 +18,12 @@ const PemArmour key_struct_imp[2] = {
 
 namespace {
 
+// Far above any key; a path to an endless file (a device, a pipe) must not be read forever.
+const std::size_t maxKeyFileSize = 1024 * 1024;
+
 EVP_PKEY *readEncryptedDer(BIO *bio, const char *password)
 {
-    std::unique_ptr<WipedBuffer> plain = KeyCipher::decrypt(io::readAll(bio), password);
+    std::unique_ptr<WipedBuffer> plain = KeyCipher::decrypt(io::readAll(bio, maxKeyFileSize), password);
     if (!plain)
         return nullptr;
     const unsigned char *der = plain->data();
