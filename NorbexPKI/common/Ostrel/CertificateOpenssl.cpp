@@ -3,9 +3,7 @@
 #include "CertificateIo.h"
 #include "OpensslPtr.h"
 
-#include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/pkcs12.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +53,7 @@ X509 *public_cert(BIO *bio, int format, const char *password)
 X509 *load_cert(const char *data, int length, const char *password)
 {
     return io::firstOf<X509>(data, length, { FORMAT_DER, FORMAT_PEM, FORMAT_PKCS12 },
-                                  [password](BIO *bio, int format) { return public_cert(bio, format, password); });
+                             [password](BIO *bio, int format) { return public_cert(bio, format, password); });
 }
 
 STACK_OF(X509) *load_cert_chain(const char *data, int length, const char *password)
