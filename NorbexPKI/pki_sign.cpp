@@ -1,6 +1,7 @@
 #include "NorbexPKI.h"
 
 #include "common/Ostrel/CertificateOpenssl.h"
+#include "common/Ostrel/CertificatePublicKey.h"
 #include "common/Ostrel/OpensslPtr.h"
 #include "common/Ostrel/OpensslUtil.h"
 #include "gm_sm2.h"
@@ -14,6 +15,19 @@ const unsigned int highestSelector = 6;
 const EVP_MD *mdOf(unsigned int selector)
 {
     return selector <= highestSelector ? GetMd(int(selector)) : nullptr;
+}
+
+// The certificate's public key: 0, or 4 when the certificate is unreadable, 5 when it has no key.
+int certificateKey(const char *cert, int certLen, EvpPkeyPtr *key)
+{
+    key->reset(CertificatePublicKey::readSm2(cert, certLen));
+    if (*key)
+        return 0;
+    X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
+    if (!x509)
+        return 4;
+    key->reset(X509_get_pubkey(x509.get()));
+    return *key ? 0 : 5;
 }
 
 } // namespace
@@ -96,17 +110,14 @@ int Verify(const unsigned char *data, int dataLen, const char *cert, int certLen
     OpensslUtil::OpenSSLInit();
     if (!data || dataLen <= 0 || !cert || !sig || sigLen <= 0)
         return 2;
-    X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
-    if (!x509)
-        return 4;
-    EVP_PKEY *pkey = X509_get0_pubkey(x509.get());
-    if (!pkey)
-        return 5;
+    EvpPkeyPtr pkey;
+    if (const int unreadable = certificateKey(cert, certLen, &pkey))
+        return unreadable;
     const EVP_MD *md = mdOf(hashSel);
     if (!md)
         return 9;
     EvpMdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || !gm_digest_verify_init(ctx.get(), md, pkey)
+    if (!ctx || !gm_digest_verify_init(ctx.get(), md, pkey.get())
         || EVP_DigestVerifyUpdate(ctx.get(), data, std::size_t(dataLen)) != 1
         || EVP_DigestVerifyFinal(ctx.get(), sig, std::size_t(sigLen)) != 1)
         return 7;

@@ -3,8 +3,6 @@
 
 #include "CryptoFixtures.h"
 #include "NorbexPKI.h"
-#include "common/Ostrel/CertificateOpenssl.h"
-#include "common/Ostrel/OpensslPtr.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -126,20 +124,10 @@ void benchVerify()
         }
         return true;
     });
-    // Every Verify decodes its certificate; "openssl speed" starts from a ready key.
-    const double decoding = bestOf([&] {
-        for (int i = 0; i < verifyCount; ++i) {
-            if (!X509Ptr(CERTIFICATE::load_cert(cert.constData(), cert.size(), nullptr)))
-                return false;
-        }
-        return true;
-    });
     const double rate = verifyCount / ours;
     const double toolRate = toolVerifyRate();
     std::printf("Verify SM2, %d signatures: Fennick %.3f s (%.0f verify/s), openssl speed sm2 %.0f verify/s, ratio %.2f\n",
                 verifyCount, ours, rate, toolRate, toolRate / rate);
-    std::printf("  of which certificate decoding %.0f us per call; without it ratio %.2f\n", decoding / verifyCount * 1e6,
-                toolRate * (ours - decoding) / verifyCount);
 }
 
 } // namespace

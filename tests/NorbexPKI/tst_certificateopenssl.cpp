@@ -1,8 +1,10 @@
 #include "CryptoFixtures.h"
 #include "FixtureBio.h"
 #include "common/Ostrel/CertificateOpenssl.h"
+#include "common/Ostrel/CertificatePublicKey.h"
 #include "common/Ostrel/OpensslPtr.h"
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
 
@@ -47,6 +49,8 @@ private slots:
     void loadPubKey();
     void loadPkcs7();
     void pkcs12();
+    void sm2PublicKey_data();
+    void sm2PublicKey();
 
 private:
     QByteArray pathOf(const QString &name, const QByteArray &content);
@@ -273,6 +277,37 @@ void TestCertificateOpenssl::pkcs12()
     QCOMPARE(X509_cmp(cert, m_leaf.certificate().x509()), 0);
     QCOMPARE(derOf(others), QList<QByteArray> { m_root.certificate().der() });
     QCOMPARE(EVP_PKEY_eq(key, m_leaf.key().pkey()), 1);
+}
+
+void TestCertificateOpenssl::sm2PublicKey_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("quick");
+    const QByteArray der = m_leaf.certificate().der();
+    const TestIdentity p256 = m_root.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("P-256"));
+    QTest::newRow("DER") << der << der.size() << true;
+    QTest::newRow("DER file") << pathOf("quick.cer", der) << 0 << true;
+    QTest::newRow("PEM") << m_leaf.certificate().pem() << -1 << false;
+    QTest::newRow("RSA key") << m_root.certificate().der() << m_root.certificate().der().size() << false;
+    QTest::newRow("P-256 key") << p256.certificate().der() << p256.certificate().der().size() << false;
+    QTest::newRow("garbage") << QByteArray("garbage") << -1 << false;
+}
+
+// Keys read the quick way equal those of the library's decoder; other inputs are left to it.
+void TestCertificateOpenssl::sm2PublicKey()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, length);
+    QFETCH(bool, quick);
+    ERR_clear_error();
+    EvpPkeyPtr key(CertificatePublicKey::readSm2(data.constData(), length));
+    QCOMPARE(bool(key), quick);
+    QCOMPARE(ERR_peek_error(), 0UL);
+    if (quick) {
+        QVERIFY(EVP_PKEY_is_a(key.get(), "SM2"));
+        QCOMPARE(EVP_PKEY_eq(key.get(), m_leaf.key().pkey()), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCertificateOpenssl)

@@ -1,6 +1,8 @@
 #include "CryptoFixtures.h"
 #include "NorbexPKI.h"
 
+#include <openssl/core_names.h>
+
 #include <QtTest>
 
 namespace {
@@ -51,6 +53,7 @@ private slots:
     void rsaRoundTrip();
     void signArguments();
     void verifyArguments();
+    void offCurveKey();
 
 private:
     QTemporaryDir m_dir;
@@ -265,6 +268,23 @@ void TestPkiSign::verifyArguments()
     QCOMPARE(Verify(bytes(abc), 3, "garbage", -1, 99, bytes(sig), sig.size()), 4);
     QCOMPARE(Verify(bytes(abc), 3, cert.constData(), cert.size(), 99, bytes(sig), sig.size()), 9);
     QCOMPARE(Verify(bytes(abc), 3, cert.constData(), cert.size(), sm3, bytes("\x30\x02\x01"), 3), 7);
+}
+
+// A certificate whose SM2 point lies off the curve has no usable key.
+void TestPkiSign::offCurveKey()
+{
+    QByteArray point(65, '\0');
+    size_t pointLength = 0;
+    QVERIFY(EVP_PKEY_get_octet_string_param(m_sm2.key().pkey(), OSSL_PKEY_PARAM_PUB_KEY,
+                                            reinterpret_cast<unsigned char *>(point.data()), size_t(point.size()), &pointLength));
+    QByteArray cert = m_sm2.certificate().der();
+    const int at = cert.indexOf(point);
+    QVERIFY(at > 0);
+    cert[at + 64] = char(cert.at(at + 64) ^ 0x01);
+    int result = -1;
+    const QByteArray sig = signature(abc, m_sm2Pfx, m_sm2Pfx.size(), pin.constData(), sm3, &result);
+    QCOMPARE(result, 0);
+    QCOMPARE(verify(abc, cert, sm3, sig), 5);
 }
 
 QTEST_GUILESS_MAIN(TestPkiSign)

@@ -83,6 +83,7 @@ private slots:
 private:
     TestKey m_rsa;
     TestKey m_sm2;
+    TestKey m_p256;
 };
 
 void TestGmSm2::initTestCase()
@@ -90,7 +91,8 @@ void TestGmSm2::initTestCase()
     QCOMPARE(GM_init_objects(), 1);
     m_rsa = TestKey::generate(KeyType::Rsa);
     m_sm2 = TestKey::generate(KeyType::Sm2);
-    QVERIFY(!m_rsa.isNull() && !m_sm2.isNull());
+    m_p256 = TestKey::generate(KeyType::EcP256);
+    QVERIFY(!m_rsa.isNull() && !m_sm2.isNull() && !m_p256.isNull());
     QVERIFY(gm_pkey_is_sm2(m_sm2.pkey()));
     QVERIFY(!gm_pkey_is_sm2(m_rsa.pkey()));
 }
@@ -115,6 +117,7 @@ void TestGmSm2::digestRules_data()
     QTest::newRow("SM2 with SHA1") << KeyType::Sm2 << QByteArray("SHA1") << false;
     QTest::newRow("SM2 without digest") << KeyType::Sm2 << QByteArray() << false;
     QTest::newRow("RSA with SHA256") << KeyType::Rsa << QByteArray("SHA256") << true;
+    QTest::newRow("P-256 with SHA256") << KeyType::EcP256 << QByteArray("SHA256") << true;
 }
 
 void TestGmSm2::digestRules()
@@ -122,7 +125,8 @@ void TestGmSm2::digestRules()
     QFETCH(KeyType, type);
     QFETCH(QByteArray, digest);
     QFETCH(bool, allowed);
-    EVP_PKEY *key = type == KeyType::Sm2 ? m_sm2.pkey() : m_rsa.pkey();
+    const TestKey &testKey = type == KeyType::Sm2 ? m_sm2 : type == KeyType::Rsa ? m_rsa : m_p256;
+    EVP_PKEY *key = testKey.pkey();
     const EVP_MD *md = digest.isEmpty() ? nullptr : EVP_get_digestbyname(digest.constData());
 
     const QByteArray signature = signWith(key, md);

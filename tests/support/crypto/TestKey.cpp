@@ -24,8 +24,18 @@ TestKey::TestKey(EVP_PKEY *owned, KeyType type)
 
 TestKey TestKey::generate(KeyType type)
 {
-    EVP_PKEY *pkey = type == KeyType::Sm2 ? EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2")
-                                          : EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", rsaBits);
+    EVP_PKEY *pkey = nullptr;
+    switch (type) {
+    case KeyType::Sm2:
+        pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2");
+        break;
+    case KeyType::Rsa:
+        pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", rsaBits);
+        break;
+    case KeyType::EcP256:
+        pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+        break;
+    }
     return pkey ? TestKey(pkey, type) : TestKey();
 }
 

@@ -7,9 +7,10 @@
 
 #include <memory>
 
-enum class KeyType { Sm2, Rsa };
+// SM2, RSA with 2048 bits, or ECDSA on NIST P-256.
+enum class KeyType { Sm2, Rsa, EcP256 };
 
-// A key pair made at test time: SM2, or RSA with 2048 bits. Copies share the key.
+// A key pair made at test time. Copies share the key.
 class TestKey
 {
 public:
