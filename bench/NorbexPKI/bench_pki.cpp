@@ -84,15 +84,20 @@ void benchDigest(const QString &path)
                 ours, megabytes / ours, tool, megabytes / tool, ours / tool);
 }
 
-// verify/s of "openssl speed sm2", the last figure of its SM2 line.
+// verify/s of "openssl speed sm2", the last figure of its SM2 line; the best of the rounds.
 double toolVerifyRate()
 {
-    QByteArray output;
-    if (!runOpenssl({ "speed", "-seconds", "3", "sm2" }, &output))
-        return -1;
     const QRegularExpression line(QStringLiteral("SM2 \\(CurveSM2\\)\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\S+)"));
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(output));
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+    double best = -1;
+    for (int i = 0; i < rounds; ++i) {
+        QByteArray output;
+        if (!runOpenssl({ "speed", "-seconds", "3", "sm2" }, &output))
+            return -1;
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(output));
+        if (match.hasMatch())
+            best = std::max(best, match.captured(1).toDouble());
+    }
+    return best;
 }
 
 void benchVerify()
