@@ -4,7 +4,6 @@
 #include "gm_sm2.h"
 
 #include <openssl/crypto.h>
-#include <openssl/err.h>
 
 static ASN1_OCTET_STRING *gm_default_id(void)
 {

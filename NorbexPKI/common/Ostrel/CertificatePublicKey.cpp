@@ -28,8 +28,8 @@ EVP_PKEY *sm2Parameters()
     static EVP_PKEY *const parameters = [] {
         EVP_PKEY *created = nullptr;
         std::unique_ptr<EVP_PKEY_CTX, OpensslFree<EVP_PKEY_CTX_free>> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "SM2", nullptr));
-        if (!ctx || EVP_PKEY_paramgen_init(ctx.get()) != 1 || EVP_PKEY_paramgen(ctx.get(), &created) != 1)
-            return static_cast<EVP_PKEY *>(nullptr);
+        if (ctx && EVP_PKEY_paramgen_init(ctx.get()) == 1)
+            EVP_PKEY_paramgen(ctx.get(), &created);
         return created;
     }();
     return parameters;
