@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSslCertificate>
 #include <QStackedWidget>
+#include <QStringList>
 
 namespace {
 const int kOpenWidth = 240;

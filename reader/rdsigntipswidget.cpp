@@ -1,8 +1,9 @@
 #include "rdsigntipswidget.h"
 
+#include "rdutility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 
@@ -164,20 +165,8 @@ void RdSignTipsWidget::resizeEvent(QResizeEvent*)
 
 void RdSignTipsWidget::paintEvent(QPaintEvent* event)
 {
-    const int w = width();
-    const int h = height();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-
-    QLinearGradient gradient(w / 2, 0, w / 2, h);
-    gradient.setColorAt(0, m_topColor);
-    gradient.setColorAt(1, m_bottomColor);
-    painter.setBrush(gradient);
-    painter.drawRect(0, 0, w, h);
-
-    painter.setPen(m_lineColor);
-    painter.drawLine(0, h, w, h);
+    RdUtility::getInstance()->paintGradientBand(painter, size(), m_topColor, m_bottomColor, m_lineColor);
     painter.end();
 
     QWidget::paintEvent(event);
