@@ -9,6 +9,8 @@
 #include <QSizeF>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 const int kPageGap = 5;
 const int kStampDelayMs = 100;
@@ -194,5 +196,7 @@ void RdDocScene::placePage(RdPageItem* item)
 
 void RdDocScene::centre(RdPageItem* item)
 {
-    item->setX(sceneRect().width() * 0.5 - item->width() / 2);
+    // Whole pixels: a page at a fraction would be drawn blurred, and would widen the scene by that
+    // fraction, which centres the pages again, and again.
+    item->setX(std::floor(sceneRect().width() * 0.5) - item->width() / 2);
 }

@@ -2,6 +2,10 @@
 
 #include "ofddrawdata.h"
 
+#include <QBrush>
+#include <QPainter>
+#include <QPainterPath>
+
 RdOfdBaseItem::RdOfdBaseItem(QGraphicsItem* parent)
     : QGraphicsObject(parent)
 {
@@ -48,4 +52,13 @@ void RdOfdBaseItem::setScaleR(double scale)
 const OfdDrawData* RdOfdBaseItem::drawData() const
 {
     return m_data;
+}
+
+void RdOfdBaseItem::paintOutline(QPainter* painter) const
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_data->fill)
+        painter->fillPath(*m_data->path, QBrush(m_data->fillColor));
+    if (m_data->stroke)
+        painter->strokePath(*m_data->path, m_data->pen);
 }

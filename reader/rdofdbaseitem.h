@@ -28,6 +28,8 @@ public:
 protected:
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
+    // Fills and strokes the record's outline as its flags ask.
+    void paintOutline(QPainter* painter) const;
 
 private:
     QRectF m_rect{0, 0, 0, 0};

@@ -2,7 +2,6 @@
 
 #include "ofddrawdata.h"
 
-#include <QBrush>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -22,11 +21,8 @@ void RdOfdPathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const OfdDrawData* data = drawData();
     if (!data || !data->path)
         return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (data->fill)
-        painter->fillPath(*data->path, QBrush(data->fillColor));
-    if (data->stroke)
-        painter->strokePath(*data->path, data->pen);
+    paintOutline(painter);
+    // An outline that is neither filled nor stroked still shows as a thin black line.
     if (!data->fill && !data->stroke)
         painter->strokePath(*data->path, QPen(Qt::black));
 }

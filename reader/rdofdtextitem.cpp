@@ -2,9 +2,7 @@
 
 #include "ofddrawdata.h"
 
-#include <QBrush>
 #include <QPainter>
-#include <QPainterPath>
 
 RdOfdTextItem::RdOfdTextItem(QGraphicsItem* parent)
     : RdOfdBaseItem(parent)
@@ -21,10 +19,6 @@ void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const OfdDrawData* data = drawData();
     if (!data || !data->path)
         return;
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(data->opacity);
-    if (data->fill)
-        painter->fillPath(*data->path, QBrush(data->fillColor));
-    if (data->stroke)
-        painter->strokePath(*data->path, data->pen);
+    paintOutline(painter);
 }

@@ -150,10 +150,14 @@ void TestRdDocView::pagesStackAndCentre()
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(pages.at(i)->getCurrentIndex(), i);
 
-    // The scene reports its growing rectangle later; then every page is centred on it.
-    QTRY_VERIFY(qAbs(pages.at(0)->x() + 397 - scene.sceneRect().center().x()) <= 0.5);
-    for (const RdPageItem* page : pages)
-        QVERIFY(qAbs(page->x() + page->width() / 2 - scene.sceneRect().width() / 2) <= 0.5);
+    // The scene reports its growing rectangle later; then every page is centred on it, in whole pixels.
+    QSignalSpy grown(&scene, &QGraphicsScene::sceneRectChanged);
+    QTRY_COMPARE(pages.at(0)->x(), 164.0);
+    QTest::qWait(50);
+    QCOMPARE(scene.sceneRect(), QRectF(0, 0, 1123, 3110));
+    QCOMPARE(grown.count(), 1);
+    QCOMPARE(pages.at(2)->x(), 0.0);
+    QCOMPARE(pages.at(3)->x(), 511.0);
 }
 
 void TestRdDocView::pageByPos_data()

@@ -128,6 +128,7 @@ private slots:
     void image_data();
     void image();
     void nullObjectsAddNothing();
+    void convertsOnAWorkerThread();
 };
 
 void TestRdOfdConverter::colour_data()
@@ -513,6 +514,18 @@ void TestRdOfdConverter::nullObjectsAddNothing()
     converter.drawCtPath(nullptr, list);
     converter.drawCtImage(nullptr, list);
     QVERIFY(list.isEmpty());
+}
+
+void TestRdOfdConverter::convertsOnAWorkerThread()
+{
+    const auto text = makeText(QStringLiteral("合同Fennick"), QStringLiteral("4 4 4"));
+    const QPainterPath here = *convertText(text.get())->path;
+    QPainterPath there;
+    std::unique_ptr<QThread> worker(QThread::create([&]() { there = *convertText(text.get())->path; }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(!here.isEmpty());
+    QCOMPARE(there, here);
 }
 
 QTEST_MAIN(TestRdOfdConverter)
