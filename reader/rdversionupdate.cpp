@@ -92,8 +92,9 @@ void RdVersionUpdate::parseInfoFile(const QString& path)
         return;
     m_log = notes.text();
     // One folder per version: an installer of an earlier version is never taken as complete.
-    const QString folder = downloadFolder() + QLatin1Char('/') + QString::number(announced);
-    if (!RdPrivateFolder::ensure(folder))
+    const QString parent = downloadFolder();
+    const QString folder = parent + QLatin1Char('/') + QString::number(announced);
+    if (parent.isEmpty() || !RdPrivateFolder::ensure(folder))
         return;
     // Set first: a complete installer is reported inside downLoad.
     m_newVersion = true;

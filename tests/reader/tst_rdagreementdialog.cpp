@@ -3,6 +3,7 @@
 #include "rdutility.h"
 
 #include "TestTranslator.h"
+#include "TestWidgets.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -25,20 +26,12 @@ const int kQuitDelayMs = 500;
 
 QRadioButton* radio(const QWidget& dialog, const QString& text)
 {
-    for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
+    return childWithText<QRadioButton>(dialog, text);
 }
 
 QPushButton* button(const QWidget& dialog, const QString& text)
 {
-    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
+    return childWithText<QPushButton>(dialog, text);
 }
 
 // The tips label is the dialog's only direct label with red or green text.

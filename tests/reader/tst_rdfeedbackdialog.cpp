@@ -5,6 +5,8 @@
 #include "rdurlopener.h"
 #include "rdutility.h"
 
+#include "TestWidgets.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,10 +20,10 @@
 
 namespace {
 
+// Created last of the dialog's own labels.
 QLabel* tipsLabel(const RdFeedBackDialog& dialog)
 {
-    // Created last of the dialog's own labels.
-    return dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).constLast();
+    return lastDirectChild<QLabel>(dialog);
 }
 
 QPushButton* commitButton(const RdFeedBackDialog& dialog)
@@ -31,11 +33,7 @@ QPushButton* commitButton(const RdFeedBackDialog& dialog)
 
 QRadioButton* radio(const RdFeedBackDialog& dialog, const QString& text)
 {
-    for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
+    return childWithText<QRadioButton>(dialog, text);
 }
 
 }

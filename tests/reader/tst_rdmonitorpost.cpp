@@ -5,6 +5,7 @@
 
 #include "TestHttpServer.h"
 #include "TestTlsCa.h"
+#include "TestWidgets.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
@@ -25,7 +26,7 @@ const int kCloseDelayMs = 800;
 
 QLabel* tipsLabel(const RdFeedBackDialog& dialog)
 {
-    return dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).constLast();
+    return lastDirectChild<QLabel>(dialog);
 }
 
 QPushButton* commitButton(const RdFeedBackDialog& dialog)

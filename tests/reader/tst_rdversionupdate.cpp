@@ -169,10 +169,15 @@ void TestRdVersionUpdate::cleanup()
     RdServiceSettings::setFile(QString());
 }
 
+// An empty installer is answered 404.
 void TestRdVersionUpdate::serve(const QByteArray& installer, const QByteArray& signature)
 {
-    m_server.route("/dd/PellowSetup.exe",
-                   [installer](const TestHttpRequest& request) { return TestHttpResponse::content(request, installer); });
+    m_server.route("/dd/PellowSetup.exe", [installer](const TestHttpRequest& request) {
+        TestHttpResponse response = TestHttpResponse::content(request, installer);
+        if (installer.isEmpty())
+            response.status = 404;
+        return response;
+    });
     m_server.route("/dd/PellowSetup.exe.sig", TestHttpResponse::ok(signature));
 }
 
@@ -296,6 +301,7 @@ void TestRdVersionUpdate::refusedInstaller_data()
     QTest::newRow("no signature") << m_installer << QByteArray() << false;
     QTest::newRow("signature too long") << m_installer << m_signer.sign(m_installer) + '\n' << false;
     QTest::newRow("another key") << m_installer << m_signer.sign(m_installer) << true;
+    QTest::newRow("installer download failed") << QByteArray() << m_signer.sign(m_installer) << false;
 }
 
 void TestRdVersionUpdate::refusedInstaller()
