@@ -4,44 +4,22 @@
 #include <QHash>
 #include <QTranslator>
 
-#include <initializer_list>
-
-// Answers tr() from a table of (class, source text, disambiguation) entries, so that a test sees what
-// the Chinese translation shows and catches a text, context or disambiguation that does not match.
+// Chinese for the reader's texts from a table, in place of the compiled translation file. Texts are
+// looked up by class context, source text and disambiguation, as the real file does.
 class TestTranslator : public QTranslator
 {
 public:
-    struct Entry
-    {
-        const char* context;
-        const char* source;
-        const char* disambiguation;
-        const char* translation;
-    };
+    void add(const char* context, const char* source, const QString& translation,
+             const char* disambiguation = "");
+    // The side panel, the signature list and the signature banner.
+    void addSignatureUi();
 
-    explicit TestTranslator(std::initializer_list<Entry> entries)
-    {
-        for (const Entry& entry : entries)
-            m_table.insert(key(entry.context, entry.source, entry.disambiguation), QString::fromUtf8(entry.translation));
-    }
-
-    QString translate(const char* context, const char* source, const char* disambiguation, int) const override
-    {
-        return m_table.value(key(context, source, disambiguation));
-    }
-
-    bool isEmpty() const override
-    {
-        return false;
-    }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override;
+    bool isEmpty() const override;
 
 private:
-    static QByteArray key(const char* context, const char* source, const char* disambiguation)
-    {
-        return QByteArray(context) + '\x1f' + QByteArray(source) + '\x1f' + QByteArray(disambiguation ? disambiguation : "");
-    }
-
-    QHash<QByteArray, QString> m_table;
+    QHash<QString, QString> m_table;
 };
 
 #endif

@@ -94,17 +94,16 @@ private slots:
     void record();
 
 private:
-    TestTranslator m_translator{
-        {"RdBaseDialog", "OK", nullptr, "确定"},
-        {"RdBaseDialog", "Cnacel", nullptr, "取消"},
-        {"RdAgreementDialog", "Agreement", "许可协议", "许可协议"},
-        {"RdAgreementDialog", "&Agree", nullptr, "同意(&A)"},
-        {"RdAgreementDialog", "&Disagree", nullptr, "不同意(&D)"},
-    };
+    TestTranslator m_translator;
 };
 
 void TestRdAgreementDialog::initTestCase()
 {
+    m_translator.add("RdBaseDialog", "OK", "确定");
+    m_translator.add("RdBaseDialog", "Cnacel", "取消");
+    m_translator.add("RdAgreementDialog", "Agreement", "许可协议", "许可协议");
+    m_translator.add("RdAgreementDialog", "&Agree", "同意(&A)");
+    m_translator.add("RdAgreementDialog", "&Disagree", "不同意(&D)");
     QVERIFY(QCoreApplication::installTranslator(&m_translator));
 }
 

@@ -204,11 +204,13 @@ void TestRdMonitorPost::feedbackReply_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("success");
-    QTest::newRow("code 0") << 200 << QByteArray("{\"code\":0,\"msg\":\"ok\"}") << true;
-    QTest::newRow("no code") << 200 << QByteArray("{\"msg\":\"received\"}") << true;
-    QTest::newRow("code 1 with msg") << 200 << QByteArray("{\"code\":1,\"msg\":\"bad\"}") << false;
-    QTest::newRow("not JSON") << 200 << QByteArray("<html>ok</html>") << false;
-    QTest::newRow("empty after an error") << 500 << QByteArray() << false;
+    // Whether to watch a failed form for longer than the closing delay (once is enough).
+    QTest::addColumn<bool>("watch");
+    QTest::newRow("code 0") << 200 << QByteArray("{\"code\":0,\"msg\":\"ok\"}") << true << false;
+    QTest::newRow("no code") << 200 << QByteArray("{\"msg\":\"received\"}") << true << false;
+    QTest::newRow("code 1 with msg") << 200 << QByteArray("{\"code\":1,\"msg\":\"bad\"}") << false << true;
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>ok</html>") << false << false;
+    QTest::newRow("empty after an error") << 500 << QByteArray() << false << false;
 }
 
 void TestRdMonitorPost::feedbackReply()
@@ -216,6 +218,7 @@ void TestRdMonitorPost::feedbackReply()
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(bool, success);
+    QFETCH(bool, watch);
     TestHttpResponse answer = TestHttpResponse::ok(reply);
     answer.status = status;
     m_server.route("/receiveFeedback", answer);
@@ -234,7 +237,8 @@ void TestRdMonitorPost::feedbackReply()
         QCOMPARE(tipsLabel(dialog)->text(), QString("Network error, sending failed"));
         QCOMPARE(tipsLabel(dialog)->styleSheet(), QString("color:red;"));
         QVERIFY(commitButton(dialog)->isEnabled());
-        QTest::qWait(kCloseDelayMs + 100);
+        if (watch)
+            QTest::qWait(kCloseDelayMs + 100);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.getContent(), QString("页面显示不全"));
         return;

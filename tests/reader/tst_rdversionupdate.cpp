@@ -130,14 +130,7 @@ private:
     TestSigner m_signer;
     const QByteArray m_installer = QByteArray("#!/bin/sh\nexit 0\n").repeated(300);
     QStringList m_started;
-    TestTranslator m_translator{
-        {"RdVersionUpdateDialog", "New version", "有新版本了", "有新版本了"},
-        {"RdVersionUpdateDialog", "Latest version: %1", nullptr, "最新版本:%1"},
-        {"RdVersionUpdateDialog", "Current version: %1", nullptr, "当前版本:%1"},
-        {"RdVersionUpdateDialog", "This is the latest version", nullptr, "当前已是最新版本"},
-        {"RdVersionUpdateDialog", "Close", "关闭", "关闭"},
-        {"RdVersionUpdateDialog", "Update", nullptr, "更新"},
-    };
+    TestTranslator m_translator;
 };
 
 void TestRdVersionUpdate::initTestCase()
@@ -146,6 +139,13 @@ void TestRdVersionUpdate::initTestCase()
     // Downloads stay in the test's own folders: the downloader's default under HOME, ours in the cache.
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath("cache")));
+    const char* dialog = "RdVersionUpdateDialog";
+    m_translator.add(dialog, "New version", "有新版本了", "有新版本了");
+    m_translator.add(dialog, "Latest version: %1", "最新版本:%1");
+    m_translator.add(dialog, "Current version: %1", "当前版本:%1");
+    m_translator.add(dialog, "This is the latest version", "当前已是最新版本");
+    m_translator.add(dialog, "Close", "关闭", "关闭");
+    m_translator.add(dialog, "Update", "更新");
     QVERIFY(QCoreApplication::installTranslator(&m_translator));
     QVERIFY(m_server.start());
     RdInstallerLauncher::setStartFunction([this](const QString& installer) {
