@@ -1,0 +1,93 @@
+#ifndef RDPARSEOFD_H
+#define RDPARSEOFD_H
+
+#include "OFD.h"
+#include "Signatures.h"
+#include "ofddrawdata.h"
+#include "pageinfo.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include <atomic>
+
+class CT_SealData;
+class CT_Signature;
+class Document;
+class Page;
+class QSizeF;
+class QThread;
+class RdOfdConverter;
+class RdPkiDelegate;
+
+Q_DECLARE_METATYPE(Signatures*)
+Q_DECLARE_METATYPE(QList<OfdDrawData*>)
+Q_DECLARE_METATYPE(QSharedPointer<OFD>)
+
+// Loads one OFD file on a worker thread of its own: unpacks it into a private working folder,
+// reads it into the OFD model, announces its signature list, and then delivers the pages one by
+// one as drawing records with a holder of the page's verified seals. Documents of more than 30
+// pages also report progress. Every signal is emitted on the worker thread.
+//
+// Deleting the loader stops a running load before its next page and joins the worker thread.
+class RdParseOfd : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(RdParseOfd)
+public:
+    // Selectors of SealDo::DigestFile.
+    enum HashAlgorithm { HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3, HashSha224 = 4 };
+
+    // The loader moves itself to its thread, so it cannot have a parent.
+    explicit RdParseOfd(QObject* parent = nullptr);
+    ~RdParseOfd() override;
+
+    // Queues the load of the file to the worker thread and returns at once. One file per loader.
+    void startParse(const QString& filePath);
+
+    // The digest selector for a References CheckMethod; unknown names give SHA-224.
+    static int GetHashAlgorithm(const QString& method);
+    // True when a file the record's signature covers no longer matches its recorded digest. A file
+    // the package reader kept out of the package (an empty path) counts as changed.
+    static bool VerifySeal(const CT_SealData* sealData);
+
+signals:
+    void sigOfdToDoc(const QString& filePath);
+    // Once, before any page: the first signature list (null for an unsigned package), the working
+    // folder, and the model root that the list and every seal record's signedInfo point into. The
+    // receiver keeps `model` as long as it uses them (the document's tab holds it and so releases
+    // the model with itself); the loader holds its own reference while it still reads the model.
+    void sigSendSign(Signatures* sign, QString qsTempPath, QSharedPointer<OFD> model);
+    // One page, in document order. The receiver owns `page`, its seal holder with the holder's
+    // records, and every record of `dataList`.
+    void sigPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
+    // Percent, only for documents of more than 30 pages.
+    void sigProgress(double value);
+    // The file cannot be shown: not a regular file, not an OFD package, or a package without pages.
+    // Nothing else is emitted for the file and its working folder is gone again.
+    void sigParseFailed(QString filePath, QString reason);
+
+private slots:
+    void onStartOfdToDoc(const QString& filePath);
+
+private:
+    // The model read from the file, or null with the reason in `failure`; `tempPath` names the
+    // working folder, which is removed again on failure.
+    OFD* unzipFile(const QString& filePath, QString& tempPath, QString& failure) const;
+    void loadPages(const QSharedPointer<OFD>& model, const QString& filePath, const QString& tempPath);
+    bool cancelled() const;
+
+    static QString readProblem(const OFD* root);
+    static QSizeF pageSize(const Page* page, const Document* document);
+    static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter);
+    static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex);
+    static CT_SealData* sealRecord(const CT_Signature* entry);
+
+    QThread* m_thread; // owned; the loader lives in it
+    std::atomic<bool> m_cancelled{false};
+};
+
+#endif

@@ -1,0 +1,261 @@
+#include "CT_Reference.h"
+#include "CT_SealData.h"
+#include "CT_Signature.h"
+#include "CT_SignedInfo.h"
+#include "LoadRecorder.h"
+#include "PackageFixture.h"
+#include "References.h"
+#include "Signature.h"
+#include "UnitTool.h"
+#include "WorkRoot.h"
+#include "ZipTool.h"
+#include "rdpkidelegate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <openssl/evp.h>
+
+namespace {
+const QString kSign0 = QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml");
+const QString kSign1 = QStringLiteral("Doc_0/Signs/Sign_1/Signature.xml");
+
+int px(double mm)
+{
+    return UnitTool::mmToPixel(mm);
+}
+
+QByteArray digest(const QByteArray& data, const EVP_MD* md)
+{
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(data.constData(), size_t(data.size()), value, &size, md, nullptr);
+    return QByteArray(reinterpret_cast<const char*>(value), int(size)).toBase64();
+}
+
+QByteArray sm3(const QByteArray& data)
+{
+    return digest(data, EVP_sm3());
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The seal records of every page of a loaded package.
+QList<QList<CT_SealData*>> sealsOf(const LoadRecorder& recorder)
+{
+    QList<QList<CT_SealData*>> seals;
+    for (const PageInfo* page : recorder.pages)
+        seals << page->pkiDelegate->getCtSealData();
+    return seals;
+}
+
+CT_SignedInfo* signedInfoOf(const Signatures* signatures, int entry)
+{
+    return signatures->SignatureEntries->at(entry)->SignatureList->first()->SignedInfo;
+}
+}
+
+class TestRdParseOfdSeals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hashAlgorithm_data();
+    void hashAlgorithm();
+    void verifySeal_data();
+    void verifySeal();
+    void sampleSeals();
+    void pageRefs_data();
+    void pageRefs();
+    void changedPackages_data();
+    void changedPackages();
+    void referenceLeavingPackage();
+
+private:
+    QList<QList<CT_SealData*>> load(LoadRecorder& recorder, const PackageFixture::Files& files);
+
+    QTemporaryDir m_dir;
+};
+
+QList<QList<CT_SealData*>> TestRdParseOfdSeals::load(LoadRecorder& recorder, const PackageFixture::Files& files)
+{
+    const QString path = m_dir.filePath(QStringLiteral("signed.ofd"));
+    if (!PackageFixture::writeZip(path, files))
+        return {};
+    recorder.start(path);
+    if (!recorder.wait())
+        return {};
+    ZipTool::deleteFolder(recorder.tempPath);
+    return sealsOf(recorder);
+}
+
+void TestRdParseOfdSeals::hashAlgorithm_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("selector");
+    QTest::newRow("SM3") << "SM3" << 0;
+    QTest::newRow("MD5") << "MD5" << 1;
+    QTest::newRow("SHA-1") << "SHA-1" << 2;
+    QTest::newRow("SHA1") << "SHA1" << 2;
+    QTest::newRow("SHA256") << "SHA256" << 3;
+    QTest::newRow("SHA-256 is another name") << "SHA-256" << 4;
+    QTest::newRow("case counts") << "sm3" << 4;
+    QTest::newRow("empty") << "" << 4;
+}
+
+void TestRdParseOfdSeals::hashAlgorithm()
+{
+    QFETCH(QString, method);
+    QFETCH(int, selector);
+    QCOMPARE(RdParseOfd::GetHashAlgorithm(method), selector);
+}
+
+void TestRdParseOfdSeals::verifySeal_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("changed");
+    const QByteArray content = "<ofd:Page/>";
+    const QString file = m_dir.filePath("Content.xml");
+    const QString list = m_dir.filePath("Signs/Signatures.xml");
+    writeFile(file, content);
+    const QString good = sm3(content);
+    const QString sha256 = digest(content, EVP_sha256());
+
+    QTest::newRow("no references") << "SM3" << QStringList() << QStringList() << false;
+    QTest::newRow("matching") << "SM3" << QStringList{file} << QStringList{good} << false;
+    QTest::newRow("one differs") << "SM3" << QStringList{file, file} << QStringList{good, "AAAA"} << true;
+    QTest::newRow("missing file") << "SM3" << QStringList{m_dir.filePath("gone.xml")} << QStringList{good} << true;
+    QTest::newRow("left the package") << "SM3" << QStringList{QString()} << QStringList{good} << true;
+    QTest::newRow("the signature list is skipped") << "SM3" << QStringList{list, file} << QStringList{"x", good}
+                                                   << false;
+    QTest::newRow("SHA256") << "SHA256" << QStringList{file} << QStringList{sha256} << false;
+    QTest::newRow("SHA-256 digests with SHA-224") << "SHA-256" << QStringList{file} << QStringList{sha256} << true;
+}
+
+void TestRdParseOfdSeals::verifySeal()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, values);
+    QFETCH(bool, changed);
+    auto* references = new ::References;
+    references->setCheckMethod(method);
+    for (int i = 0; i < paths.size(); ++i)
+        references->ReferenceList->append(new CT_Reference(paths.at(i), values.at(i)));
+    CT_SignedInfo info(QStringLiteral("1.2.156.10197.1.501"), QStringLiteral("2024-01-01T00:00:00"));
+    info.setReferences(references);
+    std::unique_ptr<CT_SealData> record(RdPkiDelegate::newSealData());
+    QCOMPARE(RdParseOfd::VerifySeal(record.get()), false);
+    record->setSignedInfo(&info);
+    QCOMPARE(RdParseOfd::VerifySeal(record.get()), changed);
+}
+
+void TestRdParseOfdSeals::sampleSeals()
+{
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, PackageFixture::sampleV1());
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).size(), 1);
+    QCOMPARE(seals.at(1).size(), 1);
+    QVERIFY(recorder.signatures);
+    const QList<QPoint> positions = {QPoint(px(120), px(200)), QPoint(px(30), px(230))};
+    for (int page = 0; page < 2; ++page) {
+        const CT_SealData* seal = seals.at(page).first();
+        QCOMPARE(seal->signedInfo, signedInfoOf(recorder.signatures, page));
+        QCOMPARE(seal->pageIndex, page);
+        QCOMPARE(QPoint(int(seal->x), int(seal->y)), positions.at(page));
+        QCOMPARE(seal->sealKind, 2);
+        // Real check values, placeholder signature values.
+        QCOMPARE(seal->docChanged, false);
+        QVERIFY(seal->signCert.isEmpty());
+        QVERIFY(seal->sealName.isEmpty());
+        QVERIFY(seal->certStatus != 0);
+    }
+}
+
+void TestRdParseOfdSeals::pageRefs_data()
+{
+    QTest::addColumn<QByteArray>("pageRef");
+    QTest::addColumn<QList<int>>("perPage");
+    QTest::newRow("on its page") << QByteArray("2") << QList<int>{1, 1};
+    QTest::newRow("page 0 is no page") << QByteArray("0") << QList<int>{1, 0};
+    QTest::newRow("beyond the last page") << QByteArray("3") << QList<int>{1, 0};
+    QTest::newRow("two on one page") << QByteArray("1") << QList<int>{2, 0};
+}
+
+void TestRdParseOfdSeals::pageRefs()
+{
+    QFETCH(QByteArray, pageRef);
+    QFETCH(QList<int>, perPage);
+    PackageFixture::Files files = PackageFixture::sampleV1();
+    files[kSign1].replace("PageRef=\"2\"", "PageRef=\"" + pageRef + "\"");
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, files);
+    QCOMPARE(seals.size(), 2);
+    QList<int> counts;
+    for (const QList<CT_SealData*>& page : seals)
+        counts << page.size();
+    QCOMPARE(counts, perPage);
+    if (perPage.first() == 2) {
+        QCOMPARE(seals.first().at(0)->signedInfo, signedInfoOf(recorder.signatures, 0));
+        QCOMPARE(seals.first().at(1)->signedInfo, signedInfoOf(recorder.signatures, 1));
+    }
+}
+
+void TestRdParseOfdSeals::changedPackages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QList<bool>>("changed");
+    QTest::newRow("page 1 content") << "Doc_0/Pages/Page_0/Content.xml" << QByteArray("page one")
+                                    << QByteArray("page onE") << QList<bool>{true, false};
+    QTest::newRow("a picture") << "Doc_0/Res/image_8.png" << QByteArray("IDAT") << QByteArray("IDAt")
+                               << QList<bool>{false, true};
+    QTest::newRow("the signature list") << "Doc_0/Signs/Signatures.xml" << QByteArray("MaxSignId>2")
+                                        << QByteArray("MaxSignId>3") << QList<bool>{false, false};
+}
+
+void TestRdParseOfdSeals::changedPackages()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QList<bool>, changed);
+    PackageFixture::Files files = PackageFixture::sampleV1();
+    QVERIFY(files[file].contains(from));
+    files[file].replace(from, to);
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, files);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).first()->docChanged, changed.at(0));
+    QCOMPARE(seals.at(1).first()->docChanged, changed.at(1));
+}
+
+// A reference out of the package is refused even when the file there matches its check value.
+void TestRdParseOfdSeals::referenceLeavingPackage()
+{
+    const QByteArray outside = "<outside/>";
+    const QString outsidePath = WorkRoot::path() + QStringLiteral("/outside.xml");
+    QVERIFY(writeFile(outsidePath, outside));
+    PackageFixture::Files files = PackageFixture::sampleV1();
+    QByteArray& signature = files[kSign0];
+    QVERIFY(signature.contains(sm3(files["OFD.xml"])));
+    signature.replace("FileRef=\"/OFD.xml\"", "FileRef=\"../outside.xml\"").replace(sm3(files["OFD.xml"]), sm3(outside));
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, files);
+    QFile::remove(outsidePath);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).first()->docChanged, true);
+}
+
+QTEST_MAIN(TestRdParseOfdSeals)
+#include "tst_rdparseofd_seals.moc"
