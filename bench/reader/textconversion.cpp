@@ -1,18 +1,17 @@
 // Times the conversion of a 500-page document's text lines into drawing records against bare
 // QPainterPath::addText of the same characters with the same fonts.
 
+#include "bareline.h"
+
 #include "CT_Font.h"
 #include "CT_Text.h"
 #include "ID_Table.h"
 #include "TextCode.h"
-#include "UnitTool.h"
 #include "ofddrawdata.h"
 #include "rdofdconverter.h"
-#include "rdofdtextlayout.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QStringList>
 #include <QTextStream>
 
@@ -63,24 +62,6 @@ std::vector<Page> makeDocument()
     return pages;
 }
 
-struct BareLine
-{
-    QFont font;
-    QStringList chars;
-    QList<QPointF> positions;
-};
-
-BareLine bareLine(const CT_Text& text, const QString& fontName)
-{
-    BareLine line{RdOfdTextLayout(text, fontName).runFont(), {}, {}};
-    const TextCode* run = text.TextCodes->first();
-    for (int i = 0; i < run->Text.size(); ++i) {
-        line.chars << run->Text.mid(i, 1);
-        line.positions << QPointF(UnitTool::mmToPixel(run->X + i * kCharWidth), UnitTool::mmToPixel(run->Y));
-    }
-    return line;
-}
-
 struct Figures
 {
     qint64 converted = 0; // nanoseconds
@@ -104,16 +85,8 @@ void timeBareText(const Page& page, const QString& fontName, Figures& figures)
     std::vector<BareLine> lines;
     for (const auto& text : page)
         lines.push_back(bareLine(*text, fontName));
-    QElapsedTimer clock;
-    clock.start();
-    for (const BareLine& line : lines) {
-        QPainterPath path;
-        for (int i = 0; i < line.chars.size(); ++i)
-            path.addText(line.positions.at(i), line.font, line.chars.at(i));
-    }
-    figures.bare += clock.nsecsElapsed();
-    for (const BareLine& line : lines)
-        figures.characters += line.chars.size();
+    figures.bare += timeBareLines(lines);
+    figures.characters += characterCount(lines);
 }
 
 // Page by page, both ways in turn, so that a slower spell of the machine weighs on both alike.

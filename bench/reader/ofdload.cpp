@@ -1,0 +1,258 @@
+// The whole load of a generated 500-page OFD package through RdParseOfd, every page delivered to
+// the GUI thread and kept there as a tab keeps it, against two floors of the same run: extracting
+// and parsing the package alone (a), and bare QPainterPath::addText of the same characters with the
+// same fonts in one loop (b). Each phase runs in a fresh process, so that its peak memory is its own.
+
+#include "bareline.h"
+
+#include "CT_Font.h"
+#include "CT_Layer.h"
+#include "CT_SealData.h"
+#include "CT_Text.h"
+#include "Document.h"
+#include "ID_Table.h"
+#include "OFD.h"
+#include "OFDParser.h"
+#include "PackageFixture.h"
+#include "Page.h"
+#include "Pages.h"
+#include "ZipTool.h"
+#include "rdparseofd.h"
+#include "rdpkidelegate.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+const int kPages = 500;
+const int kRuns = 5;
+const double kTargetTextFactor = 1.3;
+const double kMaxRssMb = 1024;
+const char kPhaseFlag[] = "--phase";
+const char kLoadPhase[] = "load";
+const char kFloorPhase[] = "floors";
+
+double ms(qint64 nanoseconds)
+{
+    return nanoseconds / 1e6;
+}
+
+// This process's peak resident memory in kB, from the kernel's high-water mark.
+qint64 peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = status.readAll();
+    const int at = text.indexOf("VmHWM:");
+    return at < 0 ? 0 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).simplified().split(' ').value(0).toLongLong();
+}
+
+// What the main window does with a page: the records stay, the page record goes.
+struct Delivered
+{
+    QList<QList<OfdDrawData*>> records;
+    QList<RdPkiDelegate*> holders;
+    QSharedPointer<OFD> model;
+    QString tempPath;
+
+    ~Delivered()
+    {
+        for (const QList<OfdDrawData*>& list : qAsConst(records))
+            qDeleteAll(list);
+        for (RdPkiDelegate* holder : qAsConst(holders))
+            qDeleteAll(holder->getCtSealData());
+        qDeleteAll(holders);
+        if (!tempPath.isEmpty())
+            ZipTool::deleteFolder(tempPath);
+    }
+};
+
+// Total and first-page milliseconds, peak RSS in kB, pages delivered.
+QString loadPhase(const QString& file)
+{
+    Delivered delivered;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 firstPage = 0;
+    auto* loader = new RdParseOfd;
+    QObject::connect(loader, &RdParseOfd::sigSendSign, &loop,
+                     [&](Signatures*, const QString& path, const QSharedPointer<OFD>& model) {
+                         delivered.tempPath = path;
+                         delivered.model = model;
+                     });
+    QObject::connect(loader, &RdParseOfd::sigPageFinish, &loop, [&](PageInfo* page, const QList<OfdDrawData*>& list) {
+        if (delivered.records.isEmpty())
+            firstPage = clock.nsecsElapsed();
+        delivered.records << list;
+        delivered.holders << page->pkiDelegate;
+        if (page->index + 1 == page->pageCount)
+            loop.quit();
+        delete page;
+    });
+    QObject::connect(loader, &RdParseOfd::sigParseFailed, &loop, &QEventLoop::quit);
+    clock.start();
+    loader->startParse(file);
+    loop.exec();
+    const qint64 total = clock.nsecsElapsed();
+    delete loader;
+    return QStringLiteral("%1 %2 %3 %4").arg(ms(total)).arg(ms(firstPage)).arg(peakRssKb()).arg(delivered.records.size());
+}
+
+std::vector<BareLine> bareLines(const Document& document)
+{
+    std::vector<BareLine> lines;
+    for (const Page* page : *document.Pages->PageList) {
+        for (const CT_Layer* layer : *page->Layers) {
+            for (const CT_Text* text : *layer->TextObject) {
+                const CT_Font* font = document.IDTable->getItem<CT_Font>(int(text->Font.id));
+                lines.push_back(bareLine(*text, font ? font->FontName : QString()));
+            }
+        }
+    }
+    return lines;
+}
+
+// Milliseconds of extract and parse, of bare addText, and the number of characters.
+QString floorPhase(const QString& file)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString folder = ZipTool().FilePathToFloderPath(file);
+    ZipTool::extractDir(file, folder);
+    const std::unique_ptr<OFD> root(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
+    const qint64 parsed = clock.nsecsElapsed();
+    if (!root || root->Documents->isEmpty())
+        return QString();
+    const std::vector<BareLine> lines = bareLines(*root->Documents->first());
+    const qint64 bare = timeBareLines(lines);
+    ZipTool::deleteFolder(folder);
+    return QStringLiteral("%1 %2 %3").arg(ms(parsed)).arg(ms(bare)).arg(characterCount(lines));
+}
+
+void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int childPhase(const QString& phase, const QString& file, const QString& resultFile)
+{
+    qInstallMessageHandler(quiet);
+    const QString figures = phase == QLatin1String(kLoadPhase) ? loadPhase(file) : floorPhase(file);
+    QFile result(resultFile);
+    return !figures.isEmpty() && result.open(QIODevice::WriteOnly) && result.write(figures.toUtf8()) > 0 ? 0 : 1;
+}
+
+// The figures a phase wrote, or none when its process failed.
+QList<double> runPhase(const char* phase, const QString& file, const QString& resultFile)
+{
+    QFile::remove(resultFile);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {kPhaseFlag, phase, file, resultFile});
+    QList<double> figures;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return figures;
+    QFile result(resultFile);
+    if (result.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& word : result.readAll().split(' '))
+            figures << word.toDouble();
+    }
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Series
+{
+    std::vector<double> total, first, rssMb, parse, bare;
+    double characters = 0;
+    bool ok = true;
+};
+
+void addRun(Series& series, const QList<double>& load, const QList<double>& floors)
+{
+    if (load.size() != 4 || floors.size() != 3 || int(load.at(3)) != kPages) {
+        series.ok = false;
+        return;
+    }
+    series.total.push_back(load.at(0));
+    series.first.push_back(load.at(1));
+    series.rssMb.push_back(load.at(2) / 1024);
+    series.parse.push_back(floors.at(0));
+    series.bare.push_back(floors.at(1));
+    series.characters = floors.at(2);
+}
+
+bool report(const Series& series)
+{
+    QTextStream out(stdout);
+    const double total = median(series.total);
+    const double parse = median(series.parse);
+    const double bare = median(series.bare);
+    const double target = parse + kTargetTextFactor * bare;
+    const double rss = *std::max_element(series.rssMb.begin(), series.rssMb.end());
+    const bool fast = total <= target;
+    const bool small = rss < kMaxRssMb;
+    out << "whole load (RdParseOfd, all pages delivered): median " << QString::number(total, 'f', 0) << " ms, first page "
+        << QString::number(median(series.first), 'f', 0) << " ms, peak RSS " << QString::number(rss, 'f', 0) << " MB ("
+        << QString::number(rss * 1024 / kPages, 'f', 0) << " kB/page)\n";
+    out << "  (a) extract and parse alone:             median " << QString::number(parse, 'f', 0) << " ms\n";
+    out << "  (b) bare QPainterPath::addText, " << QString::number(series.characters, 'f', 0)
+        << " characters: median " << QString::number(bare, 'f', 0) << " ms\n";
+    out << "  target (a) + " << kTargetTextFactor << " x (b) = " << QString::number(target, 'f', 0) << " ms: "
+        << (fast ? "met" : "MISSED") << "; peak RSS under " << kMaxRssMb << " MB: " << (small ? "met" : "MISSED") << "\n";
+    return fast && small;
+}
+
+int benchmark()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("generated.ofd"));
+    if (!PackageFixture::writeZip(file, PackageFixture::generated(kPages))) {
+        fprintf(stderr, "cannot write the package\n");
+        return 1;
+    }
+    QTextStream(stdout) << "package: " << kPages << " pages, " << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1)
+                        << " MB; " << kRuns << " runs, each phase in a fresh process\n";
+    const QString result = dir.filePath(QStringLiteral("result"));
+    Series series;
+    for (int run = -1; run < kRuns; ++run) { // run -1 warms the page cache
+        const QList<double> load = runPhase(kLoadPhase, file, result);
+        const QList<double> floors = runPhase(kFloorPhase, file, result);
+        if (run >= 0)
+            addRun(series, load, floors);
+    }
+    if (!series.ok) {
+        fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    return report(series) ? 0 : 1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String(kPhaseFlag))
+        return childPhase(args.at(2), args.at(3), args.at(4));
+    return benchmark();
+}
