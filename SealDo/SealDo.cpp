@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +67,14 @@ bool readFile(const QString &path, TCommon::TBuffer *content)
     return true;
 }
 
+bool readSealFile(const QString &path, TCommon::TBuffer *content)
+{
+    if (readFile(path, content))
+        return true;
+    qDebug() << " open sealdata err ";
+    return false;
+}
+
 bool saveBytes(const QString &path, const TCommon::TBuffer &bytes)
 {
     return SealDo::Save2File(QFile::encodeName(path).constData(), bytes.GetData(), bytes.GetLength());
@@ -92,7 +101,9 @@ void setPictureSize(const SESeal *seal, CT_SealData *record)
 
 void fillSealFields(const SESeal *seal, CT_SealData *record)
 {
-    record->sealName = QString::fromUtf8(SealFields::bytes(seal->esealInfo.property.name));
+    // The whole name, zero bytes included; the maker up to its first zero.
+    const QByteArray name = SealFields::bytes(seal->esealInfo.property.name);
+    record->sealName = QString::fromUtf8(name.constData(), name.size());
     record->sealMaker = QString::fromUtf8(SealFields::text(seal->esealInfo.header.vid));
     SealDo::setSealTime(seal, record);
     SealDo::setCerts(seal, record);
@@ -193,10 +204,8 @@ long SealDo::GetSignDataWFilePath(const QString &path, CT_SealData *record)
 long SealDo::GetSealFilePath(const QString &path, CT_SealData *record)
 {
     TCommon::TBuffer file;
-    if (!readFile(path, &file)) {
-        qDebug() << " open sealdata err ";
+    if (!readSealFile(path, &file))
         return -2;
-    }
     SESeal *decoded = nullptr;
     if (!DecodeSealData(file.GetData(), file.GetLength(), &decoded))
         return 0;
@@ -271,13 +280,12 @@ bool SealDo::File2Buff(const char *path, unsigned char **buffer, unsigned long *
     FILE *file = path && buffer && length ? fopen(path, "rb") : nullptr;
     if (!file)
         return false;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    unsigned char *bytes = size >= 0 && fseek(file, 0, SEEK_SET) == 0
-        ? static_cast<unsigned char *>(calloc(size_t(size) + 1, 1))
-        : nullptr;
-    const bool read = bytes && fread(bytes, 1, size_t(size), file) == size_t(size);
+    // Only a regular file has a size to trust: a folder or a device reports anything.
+    struct stat status;
+    const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    const size_t size = regular ? size_t(status.st_size) : 0;
+    unsigned char *bytes = regular ? static_cast<unsigned char *>(calloc(size + 1, 1)) : nullptr;
+    const bool read = bytes && fread(bytes, 1, size, file) == size;
     fclose(file);
     if (!read) {
         free(bytes);
@@ -391,10 +399,8 @@ long SealDo::GetSealDataWFilePath(const QString &path, CT_SealData *record)
 long SealDo::signCopiedSeal(const QString &path, const QString &sealCopy, CT_SealData *record)
 {
     TCommon::TBuffer file;
-    if (!readFile(sealCopy, &file)) {
-        qDebug() << " open sealdata err ";
+    if (!readSealFile(sealCopy, &file))
         return -2;
-    }
     SESeal *seal = nullptr;
     if (!DecodeSealData(file.GetData(), file.GetLength(), &seal))
         return -1;

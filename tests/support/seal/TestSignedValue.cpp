@@ -91,7 +91,8 @@ QByteArray TestSignedValue::der(const TestSignedValueParts &parts)
     SESSignature *value = static_cast<SESSignature *>(calloc(1, sizeof(SESSignature)));
     QByteArray encoded;
     if (value && fillToSign(value->toSign, parts, certificateMember(parts))) {
-        const QByteArray signature = sign(parts.signer.key(), TestAsn::der(asn_DEF_TBSSign, &value->toSign));
+        const TestKey &key = parts.signingKey.isNull() ? parts.signer.key() : parts.signingKey;
+        const QByteArray signature = sign(key, TestAsn::der(asn_DEF_TBSSign, &value->toSign));
         const QByteArray bits = parts.signatureForm == SignatureForm::Base64 ? signature.toBase64() : signature;
         if (!signature.isEmpty() && TestAsn::setBits(value->signature, bits))
             encoded = TestAsn::der(asn_DEF_SESSignature, value);

@@ -19,6 +19,7 @@ struct TestSignedValueParts
 {
     TestSealParts seal;
     TestIdentity signer; // SM2 key and certificate; must be set
+    TestKey signingKey;  // null: the signer's own key
     QList<TestCertificate> others; // PEM after the signer's (CertForm::Pem only)
     QByteArray signedFile = defaultSignatureXml();
     QByteArray timeInfo = "2021-03-05:14:07:09";
