@@ -87,9 +87,9 @@ int wholeNumber(long value)
 
 QString localText(const UTCTime_t &time)
 {
-    int64_t seconds = -1;
+    int64_t seconds = 0;
     if (!SealCodec::utcTimeToSeconds(time, &seconds))
-        seconds = -1;
+        seconds = -1; // shown as one second before 1970
     return unixTime2Str(time_t(seconds));
 }
 

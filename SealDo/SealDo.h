@@ -68,10 +68,12 @@ public:
     long Logon(const QString &pin);
     // Copies the seal file into the folder of path as "Seal.esl" (an existing one is kept), fills the
     // record, signs the folder's "Signature.xml" and writes the signature value to path. 0 signed;
-    // -1 "Seal.esl" is no seal; -2 "Seal.esl" or "Signature.xml" cannot be read or the value cannot be
-    // written; -4 empty PIN; 1 encoding failed; 3 no records; else Sign's code. A failed signing
-    // leaves no "SignedValue.dat" and removes the "Seal.esl" it copied.
+    // -1 "Seal.esl" is no seal; -2 "Seal.esl", "Signature.xml" or the signer file cannot be read, or
+    // the value cannot be written; -4 empty PIN; 1 encoding failed; 3 no records; else Sign's code
+    // (5 for a wrong PIN). A failed signing leaves no "SignedValue.dat" and removes the "Seal.esl" it
+    // copied.
     long SignDatas(const QString &path, CT_SealData *record);
+    // SignDatas under its other name.
     long GetSealDataWFilePath(const QString &path, CT_SealData *record);
     // Takes the seal (it becomes the signed part's seal) and writes the signed value to path.
     long EncodederSignatureData(const QString &path, SESeal *seal);
