@@ -58,6 +58,14 @@ bool hasUnhandledCriticalExtension(X509_CRL *crl)
     return false;
 }
 
+// Read from the entry itself: the library notes the reason only on lists it decoded.
+bool isRemovedFromCrl(X509_REVOKED *entry)
+{
+    std::unique_ptr<ASN1_ENUMERATED, OpensslFree<ASN1_ENUMERATED_free>> reason(
+        static_cast<ASN1_ENUMERATED *>(X509_REVOKED_get_ext_d2i(entry, NID_crl_reason, nullptr, nullptr)));
+    return reason && ASN1_ENUMERATED_get(reason.get()) == CRL_REASON_REMOVE_FROM_CRL;
+}
+
 // Reports the error to the verification callback, which decides whether verification goes on.
 bool callbackAccepts(X509_STORE_CTX *ctx, int error)
 {
@@ -123,14 +131,10 @@ int cert_crl(X509_STORE_CTX *ctx, X509_CRL *crl, X509 *cert)
         && !callbackAccepts(ctx, X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION))
         return 0;
     X509_REVOKED *entry = nullptr;
-    switch (X509_CRL_get0_by_cert(crl, &entry, cert)) {
-    case 0:
+    if (!X509_CRL_get0_by_cert(crl, &entry, cert))
         return 1;
-    case 2: // removeFromCRL
+    if (isRemovedFromCrl(entry))
         return 2;
-    default:
-        break;
-    }
     const time_t at = X509_VERIFY_PARAM_get_time(param);
     if (at > 0 && at < x509_cert_model::ASN1_TIME_get(X509_REVOKED_get0_revocationDate(entry), nullptr))
         return 1;
