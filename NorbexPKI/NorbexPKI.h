@@ -71,8 +71,9 @@ int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned 
 int GetCertChain(const char *cert, int certLen, int format, unsigned char *chain, int *chainLen, int *selfIssued);
 /* The certificates of a signedData or signedAndEnvelopedData PKCS#7, in stored order: 0, else 1. */
 int GetP7bCerts(const char *p7b, int p7bLen, int format, unsigned char *certs, int *certsLen);
-/* The number of certificates of the chain, or -1. With lengths, entry i is set to certificate i's
- * DER length, and the DER written to certs[i] when the entry was at least that large. */
+/* The number of certificates of the chain, or -1. Without lengths it only counts, so that the
+ * caller can size both arrays (one entry per certificate). With lengths, entry i is set to
+ * certificate i's DER length, and the DER written to certs[i] when the entry was at least that large. */
 int SplitCertChain(const char *chain, int chainLen, unsigned char **certs, int *certLens);
 
 /* Chain verification at the check time (seconds since 1970 UTC, 0 now): 0 valid, otherwise an

@@ -343,6 +343,17 @@ void TestCertInfo::fill_data()
         << Texts { { "subjectAltName", "Directory Address=CN = Name\nO = Org\nC = CN\nIP Address=2001:DB8:0:0:0:0:0:1\n" } }
         << 2 << QByteArray("sm3SM2") << QByteArray("ECC") << 256 << 0xC0;
 
+    // A NULL where each value belongs; a second, broken, basicConstraints and keyUsage leave the first ones' results.
+    CertificateProfile broken = signerProfile();
+    for (const char *name : { "subjectAltName", "certificatePolicies", "basicConstraints", "keyUsage" })
+        broken.extensions << qMakePair(QString(name), QString("DER:0500"));
+    QTest::newRow("values that do not decode")
+        << m_root.issue(TestKey::generate(KeyType::Sm2), broken).certificate().der()
+        << Texts { { "subjectAltName", "" },
+                   { "certPolicies", "" },
+                   { "basicConstraints", "Subject Type=End Entity\r\nPath Length Constraint=None" } }
+        << 2 << QByteArray("sm3SM2") << QByteArray("SM2") << 256 << 0xC0;
+
     Texts noExtensions { { "subject", leafSubject } };
     for (const QString &name : extensionFields())
         noExtensions.insert(name.toLatin1(), kAbsent);
