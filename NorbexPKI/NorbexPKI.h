@@ -67,7 +67,8 @@ int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned 
  *
  * GetCertChain: 0 the chain's length is set, and the chain written when it fits (a too small or
  * null buffer is a size query that still downloads); 1 certificate unreadable or conversion
- * failed. The flag (may be null) says whether the chain ends in a self-issued certificate. */
+ * failed, 2 out of memory. The flag (may be null) says whether the chain ends in a self-issued
+ * certificate. */
 int GetCertChain(const char *cert, int certLen, int format, unsigned char *chain, int *chainLen, int *selfIssued);
 /* The certificates of a signedData or signedAndEnvelopedData PKCS#7, in stored order: 0, else 1. */
 int GetP7bCerts(const char *p7b, int p7bLen, int format, unsigned char *certs, int *certsLen);
