@@ -14,8 +14,9 @@ extern "C" {
 
 typedef char fnk_ring_entry[FNK_RING_ENTRY_SIZE];
 
-/* The process-wide lock of the PDF layer's shared rings and caches; it may be taken again by
- * the thread that holds it. */
+/* The process-wide lock of the PDF layer's shared rings, cache folders and cache files (signature
+ * checks also run on other threads). The ring functions take it themselves; a caller holds it
+ * around a look-up and the write that depends on it. The holding thread may take it again. */
 void fnk_shared_lock(void);
 void fnk_shared_unlock(void);
 

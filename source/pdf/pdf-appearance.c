@@ -102,9 +102,12 @@ static void fnk_split_alpha(fz_context *ctx, fz_pixmap *pix, fz_pixmap **color, 
 /* The picture with its transparency, if any, turned into a soft mask. */
 static fz_image *fnk_load_seal_image(fz_context *ctx, const char *path)
 {
-	fz_image *image = fz_new_image_from_file(ctx, path);
-	fz_image *mask = NULL, *masked = NULL;
+	fz_image *image, *mask = NULL, *masked = NULL;
 	fz_pixmap *pix = NULL, *color = NULL, *alpha = NULL;
+
+	if (!path)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "signature appearance, image path : null");
+	image = fz_new_image_from_file(ctx, path);
 
 	fz_var(mask);
 	fz_var(masked);

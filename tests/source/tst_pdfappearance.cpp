@@ -89,11 +89,16 @@ pdf_obj *xobject(fz_context *ctx, pdf_obj *form, const char *name)
     return pdf_dict_gets(ctx, pdf_dict_getp(ctx, form, "Resources/XObject"), name);
 }
 
-QImage toImage(fz_context *ctx, fz_pixmap *pix)
+// A copy of the rendering, which is released; a null image when there is none.
+QImage takeImage(fz_context *ctx, fz_pixmap *pix)
 {
-    QImage image(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
-                 fz_pixmap_stride(ctx, pix), QImage::Format_RGB888);
-    return image.copy();
+    if (!pix)
+        return QImage();
+    const QImage image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
+                                fz_pixmap_stride(ctx, pix), QImage::Format_RGB888)
+                             .copy();
+    fz_drop_pixmap(ctx, pix);
+    return image;
 }
 
 // A signature value, as signing adds it: MuPDF draws unsigned signature fields its own way.
@@ -131,11 +136,7 @@ QImage renderPage(fz_context *ctx, pdf_page *page)
         pix = fz_new_pixmap_from_page(ctx, reinterpret_cast<fz_page *>(page), fz_identity, fz_device_rgb(ctx), 0);
     }
     fz_catch(ctx) pix = nullptr;
-    if (!pix)
-        return QImage();
-    const QImage image = toImage(ctx, pix);
-    fz_drop_pixmap(ctx, pix);
-    return image;
+    return takeImage(ctx, pix);
 }
 
 // The page as a viewer sees it after the file was written and opened again.
@@ -170,11 +171,7 @@ QImage renderSaved(fz_context *ctx, pdf_document *doc)
         fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx) pix = nullptr;
-    if (!pix)
-        return QImage();
-    const QImage image = toImage(ctx, pix);
-    fz_drop_pixmap(ctx, pix);
-    return image;
+    return takeImage(ctx, pix);
 }
 
 // The colour at a point given in PDF user space (origin bottom left).
@@ -394,10 +391,12 @@ void TestPdfAppearance::unreadablePictureChangesNothing()
     notAPicture.write("\x89PNG but nothing more");
     notAPicture.close();
 
-    for (const QString &path : {m_dir.filePath("missing.png"), notAPicture.fileName()}) {
+    for (const QByteArray &path : {QFile::encodeName(m_dir.filePath("missing.png")),
+                                   QFile::encodeName(notAPicture.fileName()), QByteArray()}) {
         pdf_annot *widget = newWidget(fz_make_rect(50, 50, 150, 100));
         QVERIFY(widget);
-        QVERIFY(!updateAppearance(m_ctx, widget, "Signer", "cn=Signer", path.toUtf8().constData()).isEmpty());
+        QVERIFY(!updateAppearance(m_ctx, widget, "Signer", "cn=Signer", path.isNull() ? nullptr : path.constData())
+                     .isEmpty());
         pdf_obj *obj = pdf_annot_obj(m_ctx, widget);
         QVERIFY(!pdf_dict_get(m_ctx, obj, PDF_NAME(AP)));
         QVERIFY(!pdf_dict_get(m_ctx, obj, PDF_NAME(DR)));

@@ -2,47 +2,22 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace {
 
-// Runs with TZ set to `zone`, then puts the old value back.
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
-
-QByteArray encode(const QByteArray &data, int capacity, int *produced)
+// Base64 through a room of `capacity` bytes filled with '#'; *produced receives the full length.
+QByteArray runBase64(bool decoding, const QByteArray &input, int capacity, int *produced)
 {
     QByteArray out(qMax(capacity, 0), '#');
     *produced = capacity;
-    base64_encode(reinterpret_cast<const unsigned char *>(data.constData()), data.size(), out.data(), produced);
-    return out;
-}
-
-QByteArray decode(const QByteArray &text, int capacity, int *produced)
-{
-    QByteArray out(qMax(capacity, 0), '#');
-    *produced = capacity;
-    base64_decode(text.constData(), text.size(), reinterpret_cast<unsigned char *>(out.data()), produced);
+    if (decoding)
+        base64_decode(input.constData(), input.size(), reinterpret_cast<unsigned char *>(out.data()), produced);
+    else
+        base64_encode(reinterpret_cast<const unsigned char *>(input.constData()), input.size(), out.data(), produced);
     return out;
 }
 
@@ -52,26 +27,49 @@ class TestPdfUtils : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void zoneDiffIsTheLocalOffset();
     void ringWrapsAround();
     void ringSearchStopsAtTheFirstEmptyEntry();
     void ringKeepsLongTextsApart();
+    void ringWritesWaitForTheSharedLock();
     void pdfDate_data();
     void pdfDate();
-    void base64Encode_data();
-    void base64Encode();
-    void base64Decode_data();
-    void base64Decode();
+    void base64_data();
+    void base64();
     void legalNames();
+
+private:
+    QByteArray m_savedZone;
 };
+
+// The local zone of the machine must play no part: the tests run in one eight hours east.
+void TestPdfUtils::initTestCase()
+{
+    m_savedZone = qgetenv("TZ");
+    qputenv("TZ", "CST-8");
+    tzset();
+}
+
+void TestPdfUtils::cleanupTestCase()
+{
+    if (m_savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", m_savedZone);
+    tzset();
+}
 
 void TestPdfUtils::zoneDiffIsTheLocalOffset()
 {
+    QCOMPARE(qint64(get_time_zone_diff()), qint64(-28800));
     // Computed on the first call of the process and kept.
-    ZoneGuard zone("CST-8");
+    qputenv("TZ", "UTC");
+    tzset();
     QCOMPARE(qint64(get_time_zone_diff()), qint64(-28800));
-    ZoneGuard other("UTC");
-    QCOMPARE(qint64(get_time_zone_diff()), qint64(-28800));
+    qputenv("TZ", "CST-8");
+    tzset();
 }
 
 void TestPdfUtils::ringWrapsAround()
@@ -122,6 +120,29 @@ void TestPdfUtils::ringKeepsLongTextsApart()
     QVERIFY(qstrlen(ring[0]) < FNK_RING_ENTRY_SIZE);
 }
 
+void TestPdfUtils::ringWritesWaitForTheSharedLock()
+{
+    fnk_ring_entry ring[4] = {};
+    int index = 0;
+    std::atomic<bool> written(false);
+    fnk_shared_lock();
+    // The holder may use the ring itself: a look-up and a write under one lock.
+    QVERIFY(!is_exist_in_array(ring, 4, "mine"));
+    add_to_array(ring, 4, &index, "mine");
+    std::thread other([&]() {
+        add_to_array(ring, 4, &index, "other");
+        written = true;
+    });
+    QTest::qSleep(50);
+    QVERIFY(!written);
+    QCOMPARE(index, 1);
+    fnk_shared_unlock();
+    other.join();
+    QVERIFY(written);
+    QCOMPARE(index, 2);
+    QVERIFY(is_exist_in_array(ring, 4, "other"));
+}
+
 void TestPdfUtils::pdfDate_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -150,65 +171,46 @@ void TestPdfUtils::pdfDate()
 {
     QFETCH(QByteArray, text);
     QFETCH(qint64, seconds);
-    // The local zone of the machine plays no part.
-    ZoneGuard zone("CST-8");
     const char *format = "%04d%02d%02d%02d%02d%02d";
     QCOMPARE(qint64(string_to_time_t(text.constData(), format)), seconds);
     QCOMPARE(qint64(string_to_time_t(nullptr, format)), qint64(0));
 }
 
-void TestPdfUtils::base64Encode_data()
+void TestPdfUtils::base64_data()
 {
-    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("decoding");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<int>("produced");
 
-    QTest::newRow("abc") << QByteArray("abc") << 4 << QByteArray("YWJj") << 4;
-    QTest::newRow("ab") << QByteArray("ab") << 6 << QByteArray("YWI=##") << 4;
-    QTest::newRow("a") << QByteArray("a") << 4 << QByteArray("YQ==") << 4;
-    QTest::newRow("all bytes") << QByteArray::fromHex("fbff00") << 4 << QByteArray("+/8A") << 4;
-    QTest::newRow("empty") << QByteArray() << 2 << QByteArray("##") << 0;
-    QTest::newRow("room too small") << QByteArray("abcd") << 5 << QByteArray(5, '\0') << 8;
-    QTest::newRow("no room") << QByteArray("abcd") << 0 << QByteArray() << 8;
+    QTest::newRow("abc") << false << QByteArray("abc") << 4 << QByteArray("YWJj") << 4;
+    QTest::newRow("ab") << false << QByteArray("ab") << 6 << QByteArray("YWI=##") << 4;
+    QTest::newRow("a") << false << QByteArray("a") << 4 << QByteArray("YQ==") << 4;
+    QTest::newRow("all bits") << false << QByteArray::fromHex("fbff00") << 4 << QByteArray("+/8A") << 4;
+    QTest::newRow("nothing") << false << QByteArray() << 2 << QByteArray("##") << 0;
+    QTest::newRow("room too small") << false << QByteArray("abcd") << 5 << QByteArray(5, '\0') << 8;
+    QTest::newRow("no room") << false << QByteArray("abcd") << 0 << QByteArray() << 8;
+
+    QTest::newRow("decode abc") << true << QByteArray("YWJj") << 3 << QByteArray("abc") << 3;
+    QTest::newRow("line breaks skipped") << true << QByteArray("YW\r\nJj") << 3 << QByteArray("abc") << 3;
+    QTest::newRow("padding") << true << QByteArray("YWI=") << 3 << QByteArray("ab#") << 2;
+    QTest::newRow("unpadded") << true << QByteArray("YQ") << 2 << QByteArray("a#") << 1;
+    QTest::newRow("stops at a stranger") << true << QByteArray("YWJj!YWJj") << 6 << QByteArray("abc###") << 3;
+    QTest::newRow("decode all bits") << true << QByteArray("+/8A") << 3 << QByteArray::fromHex("fbff00") << 3;
+    QTest::newRow("decode room too small") << true << QByteArray("YWJjZA==") << 3 << QByteArray(3, '\0') << 4;
+    QTest::newRow("decode no room") << true << QByteArray("YWJj") << 0 << QByteArray() << 3;
 }
 
-void TestPdfUtils::base64Encode()
+void TestPdfUtils::base64()
 {
-    QFETCH(QByteArray, data);
+    QFETCH(bool, decoding);
+    QFETCH(QByteArray, input);
     QFETCH(int, capacity);
     QFETCH(QByteArray, output);
     QFETCH(int, produced);
     int length = 0;
-    QCOMPARE(encode(data, capacity, &length), output);
-    QCOMPARE(length, produced);
-}
-
-void TestPdfUtils::base64Decode_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("capacity");
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<int>("produced");
-
-    QTest::newRow("abc") << QByteArray("YWJj") << 3 << QByteArray("abc") << 3;
-    QTest::newRow("line breaks skipped") << QByteArray("YW\r\nJj") << 3 << QByteArray("abc") << 3;
-    QTest::newRow("padding") << QByteArray("YWI=") << 3 << QByteArray("ab#") << 2;
-    QTest::newRow("unpadded") << QByteArray("YQ") << 2 << QByteArray("a#") << 1;
-    QTest::newRow("stops at a stranger") << QByteArray("YWJj!YWJj") << 6 << QByteArray("abc###") << 3;
-    QTest::newRow("all bytes") << QByteArray("+/8A") << 3 << QByteArray::fromHex("fbff00") << 3;
-    QTest::newRow("room too small") << QByteArray("YWJjZA==") << 3 << QByteArray(3, '\0') << 4;
-    QTest::newRow("no room") << QByteArray("YWJj") << 0 << QByteArray() << 3;
-}
-
-void TestPdfUtils::base64Decode()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(int, capacity);
-    QFETCH(QByteArray, output);
-    QFETCH(int, produced);
-    int length = 0;
-    QCOMPARE(decode(text, capacity, &length), output);
+    QCOMPARE(runBase64(decoding, input, capacity, &length), output);
     QCOMPARE(length, produced);
 }
 
