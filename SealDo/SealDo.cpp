@@ -1,7 +1,9 @@
 #include "SealDo.h"
 
 #include "CT_SealData.h"
+#include "CertDetailInfo.h"
 #include "NorbexPKI.h"
+#include "SealCertificates.h"
 #include "SealCodec.h"
 #include "SealFields.h"
 #include "SealPicture.h"
@@ -16,6 +18,7 @@
 #include "SESeal.h"
 #include "constraints.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -585,6 +588,51 @@ long SealDo::GetGMSealDataWithType(const unsigned char *data, long &length, unsi
     return 0;
 }
 
+void SealDo::getCertInfo(const QString &certificate, long, CertDetailInfo_st &info)
+{
+    QByteArray cert;
+    if (SealFields::fromBase64(certificate.toUtf8(), &cert))
+        SealCertificates::fill(cert, info);
+}
+
+void SealDo::getSignCertFromCertChain(const char *chain, int length, CertDetailInfo_st &info)
+{
+    const QVector<QByteArray> certs = SealCertificates::split(chain, length);
+    if (!certs.isEmpty())
+        SealCertificates::fill(certs.first(), info);
+}
+
+void SealDo::getCertChainInfo(const char *chain, int length, QList<CertDetailInfo_st> &list)
+{
+    const QVector<QByteArray> certs = SealCertificates::split(chain, length);
+    for (int i = 0; i + 1 < certs.size(); ++i) {
+        CertDetailInfo_st info = {};
+        SealCertificates::fill(certs.at(i), info);
+        list.append(info);
+    }
+}
+
+void SealDo::UndeleteCertDetail(CertDetailInfo_st &info)
+{
+    CertInfoFunc(info, delete_mem);
+}
+
+int SealDo::VerifyCertsValidity(const QString &certificate, int)
+{
+    QByteArray cert;
+    const int decoded = SealCertificates::decode(certificate, &cert);
+    return decoded != 0 ? decoded : SealCertificates::verifyChain(cert);
+}
+
+int SealDo::VerifySignCertValidity(const QString &certificate)
+{
+    qDebug().noquote() << QStringLiteral("Application Path:") + QCoreApplication::applicationDirPath()
+            + QStringLiteral("/TrustCertList");
+    QByteArray cert;
+    const int decoded = SealCertificates::decode(certificate, &cert);
+    return decoded != 0 ? decoded : SealCertificates::completeChain(cert);
+}
+
 time_t StringToDatetime(const QString &text)
 {
     // Fields the text lacks stay 0; bounds keep the year arithmetic from overflowing.
@@ -609,4 +657,36 @@ QString unixTime2Str(time_t seconds)
     if (!localtime_r(&seconds, &fields) || strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields) == 0)
         return QString();
     return QString::fromLatin1(text);
+}
+
+void CertInfoFunc(CertDetailInfo_st &info, void (*function)(DataVal_st &))
+{
+    for (DataVal_st *entry : {&info.subjectCN, &info.subjectO, &info.subjectOU, &info.issuerCN, &info.issuerO,
+                              &info.issuerOU, &info.serialNumber, &info.signatureValue, &info.subject, &info.issuer,
+                              &info.notBefore, &info.notAfter, &info.publicKey})
+        function(*entry);
+    for (DataVal_st &usage : info.extKeyUsage) {
+        if (usage.size <= 0)
+            break;
+        function(usage);
+    }
+    for (DataVal_st *entry : {&info.basicConstraints, &info.subjectKeyId, &info.authorityKeyId,
+                              &info.authorityInfoAccess, &info.certPolicies, &info.subjectAltName,
+                              &info.crlDistPoints, &info.sha1Thumbprint, &info.sha256Thumbprint, &info.sm3Thumbprint})
+        function(*entry);
+}
+
+void new_mem(DataVal_st &entry)
+{
+    if (!entry.data && entry.size >= 1)
+        entry.data = new char[size_t(entry.size)]();
+}
+
+void delete_mem(DataVal_st &entry)
+{
+    if (!entry.data)
+        return;
+    delete[] entry.data;
+    entry.data = nullptr;
+    entry.size = 0;
 }

@@ -2,6 +2,7 @@
 #define SEALDO_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,6 +10,8 @@
 
 class CT_SealData;
 class QImage;
+struct CertDetailInfo_st;
+struct DataVal_st;
 struct SESeal;
 struct SESSignature;
 
@@ -100,6 +103,25 @@ public:
     // The picture of a seal in memory, with the count rules of GetGMSealImgData; -2 without bytes.
     static long GetGMSealDataWithType(const unsigned char *data, long &length, unsigned char *buffer, long *count);
 
+    // Certificates. Records come zero-filled from the caller (CertDetailInfo.h of the PKI library)
+    // and their text buffers are released with UndeleteCertDetail.
+    // Fills the record from the Base64 text of one certificate; a text that is not Base64 leaves it
+    // as it was. The length is not used.
+    static void getCertInfo(const QString &certificate, long length, CertDetailInfo_st &info);
+    // The record of the chain's first certificate, the signer.
+    static void getSignCertFromCertChain(const char *chain, int length, CertDetailInfo_st &info);
+    // A record for every certificate of the chain but the last, in chain order.
+    static void getCertChainInfo(const char *chain, int length, QList<CertDetailInfo_st> &list);
+    // Releases every text buffer: the caller's record ends with null buffers and sizes 0.
+    static void UndeleteCertDetail(CertDetailInfo_st &info);
+    // Completes the issuer chain of a Base64 certificate (up to four tries, which may download
+    // issuers) and verifies it up to a trusted root: 0 valid, -2 empty text, -1 not Base64, 1 no
+    // self-issued end reached, 27 that end is no trusted root, else VerifyCert's code. The length
+    // is not used.
+    static int VerifyCertsValidity(const QString &certificate, int length = 0);
+    // Only completes the chain: -2, -1 and 1 as above, else GetCertChain's code.
+    static int VerifySignCertValidity(const QString &certificate);
+
 private:
     Q_DISABLE_COPY(SealDo)
 
@@ -116,5 +138,13 @@ private:
 time_t StringToDatetime(const QString &text);
 // Seconds since 1970 as local time "yyyy-MM-dd hh:mm:ss"; empty when it cannot be converted.
 QString unixTime2Str(time_t seconds);
+
+// Applies the function to every text entry of the record, in field order; the extended key usages
+// up to the first of size 0.
+void CertInfoFunc(CertDetailInfo_st &info, void (*function)(DataVal_st &));
+// A zero-filled buffer of the entry's size (when it has none and the size is at least 1).
+void new_mem(DataVal_st &entry);
+// Releases the entry's buffer: null and size 0.
+void delete_mem(DataVal_st &entry);
 
 #endif
