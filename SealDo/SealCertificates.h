@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QVector>
 
+class QString;
 struct CertDetailInfo_st;
 
 // The certificate steps of the seal engine on the PKI interface: display records and chains.
