@@ -295,17 +295,9 @@ void fillObject(Object &object, const Template &t, size_t token)
     object.isPrivate = isTrue(t, CKA_PRIVATE);
 }
 
-CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM *mechanism, CK_ATTRIBUTE *publicTemplate,
-                        CK_ULONG publicCount, CK_ATTRIBUTE *privateTemplate, CK_ULONG privateCount,
-                        CK_OBJECT_HANDLE *publicKey, CK_OBJECT_HANDLE *privateKey)
+CK_RV checkGeneration(const Session *s, CK_MECHANISM_TYPE mechanism, const Template &pub, const Template &priv)
 {
-    MOCK_ENTER("C_GenerateKeyPair");
-    const Session *s = sessionOf(session);
-    if (s == nullptr)
-        return CKR_SESSION_HANDLE_INVALID;
-    const Template pub = templateOf(publicTemplate, publicCount);
-    const Template priv = templateOf(privateTemplate, privateCount);
-    state().generated.push_back({mechanism->mechanism, pub, priv});
+    state().generated.push_back({mechanism, pub, priv});
     for (const Template *t : {&pub, &priv}) {
         for (const auto &attribute : *t) {
             if (state().refuseVendor && attribute.first >= 0x80000000UL)
@@ -314,27 +306,44 @@ CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM *mechanism, CK_A
     }
     if (isTrue(priv, CKA_PRIVATE) && !state().tokens[s->token].loggedIn)
         return CKR_USER_NOT_LOGGED_IN;
+    if (mechanism != CKM_RSA_PKCS_KEY_PAIR_GEN && mechanism != CKM_VENDOR_SM2_KEY_PAIR_GEN)
+        return CKR_MECHANISM_INVALID;
+    return CKR_OK;
+}
+
+CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM *mechanism, CK_ATTRIBUTE *publicTemplate,
+                        CK_ULONG publicCount, CK_ATTRIBUTE *privateTemplate, CK_ULONG privateCount,
+                        CK_OBJECT_HANDLE *publicKey, CK_OBJECT_HANDLE *privateKey)
+{
+    const Template pub = templateOf(publicTemplate, publicCount);
+    const Template priv = templateOf(privateTemplate, privateCount);
+    const bool rsa = mechanism->mechanism == CKM_RSA_PKCS_KEY_PAIR_GEN;
     Object publicObject;
     Object privateObject;
-    if (mechanism->mechanism == CKM_RSA_PKCS_KEY_PAIR_GEN) {
-        std::shared_ptr<EVP_PKEY> key = generateRsa(pub);
-        if (!key)
-            return CKR_TEMPLATE_INCONSISTENT;
+    {
+        MOCK_ENTER("C_GenerateKeyPair");
+        const Session *s = sessionOf(session);
+        if (s == nullptr)
+            return CKR_SESSION_HANDLE_INVALID;
+        const CK_RV rv = checkGeneration(s, mechanism->mechanism, pub, priv);
+        if (rv != CKR_OK)
+            return rv;
         fillObject(publicObject, pub, s->token);
         fillObject(privateObject, priv, s->token);
-        publicObject.rsa = privateObject.rsa = key;
-        addRsaValues(publicObject, privateObject, isTrue(priv, CKA_SENSITIVE));
-    } else if (mechanism->mechanism == CKM_VENDOR_SM2_KEY_PAIR_GEN) {
-        std::shared_ptr<EC_KEY> key = softwareSm2();
-        if (!key)
-            return CKR_GENERAL_ERROR;
-        fillObject(publicObject, pub, s->token);
-        fillObject(privateObject, priv, s->token);
-        publicObject.sm2 = privateObject.sm2 = key;
-        addSm2Point(publicObject);
-    } else {
-        return CKR_MECHANISM_INVALID;
     }
+    // Outside the lock: the library takes locks of its own that an engine init holds while calling in.
+    if (rsa) {
+        publicObject.rsa = privateObject.rsa = generateRsa(pub);
+        if (!publicObject.rsa)
+            return CKR_TEMPLATE_INCONSISTENT;
+        addRsaValues(publicObject, privateObject, isTrue(priv, CKA_SENSITIVE));
+    } else {
+        publicObject.sm2 = privateObject.sm2 = softwareSm2();
+        if (!publicObject.sm2)
+            return CKR_GENERAL_ERROR;
+        addSm2Point(publicObject);
+    }
+    std::lock_guard<std::mutex> guard(stateLock());
     *publicKey = addObject(publicObject);
     *privateKey = addObject(privateObject);
     return CKR_OK;
