@@ -1,0 +1,5 @@
+#include "EditingException.h"
+
+EditingException::EditingException(const QString &message) : Exception(message)
+{
+}

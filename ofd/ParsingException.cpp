@@ -1,0 +1,5 @@
+#include "ParsingException.h"
+
+ParsingException::ParsingException(const QString &message) : Exception(message)
+{
+}

@@ -1,0 +1,5 @@
+#include "WritingException.h"
+
+WritingException::WritingException(const QString &message) : Exception(message)
+{
+}

@@ -1,0 +1,45 @@
+#ifndef RDTHUMBNAILPAGE_H
+#define RDTHUMBNAILPAGE_H
+
+#include <QList>
+#include <QWidget>
+
+class QImage;
+class QScrollArea;
+class RdThumbnailItem;
+
+// The side panel's scrollable column of page thumbnails; at most one, the current, is marked.
+class RdThumbnailPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RdThumbnailPage(QWidget* parent = nullptr);
+
+    void addItem(const QImage& image);
+    // Adds nothing when the file is missing.
+    void addItem(const QString& path);
+    // Indexes outside the list are ignored, here and in setItemChecked.
+    void setItemImage(int index, const QImage& image);
+    void setItemChecked(int index);
+    void resizeUi();
+
+signals:
+    void sigItemClicked(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void onItemClicked();
+
+private:
+    void makeCurrent(RdThumbnailItem* item);
+    int contentHeight() const;
+
+    QScrollArea* m_scrollArea;
+    QWidget* m_content;
+    QList<RdThumbnailItem*> m_items;
+    RdThumbnailItem* m_current = nullptr;
+};
+
+#endif
