@@ -1,104 +1,16 @@
 #include "P11Fixtures.h"
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
+#include "gm_sm2.h"
+
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 namespace P11Fixtures {
 
-void KeyDeleter::operator()(EVP_PKEY *key) const
-{
-    EVP_PKEY_free(key);
-}
-
-void CertificateDeleter::operator()(X509 *certificate) const
-{
-    X509_free(certificate);
-}
-
-KeyPtr makeKey(const char *type)
-{
-    const QByteArray name(type);
-    if (name == "RSA")
-        return KeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048)));
-    if (name == "EC")
-        return KeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "prime256v1"));
-    return KeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, type));
-}
-
-CertificatePtr makeCertificate(EVP_PKEY *subjectKey)
-{
-    KeyPtr issuer(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024)));
-    CertificatePtr certificate(X509_new());
-    X509_NAME *name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Fennick token"),
-                               -1, -1, 0);
-    X509_set_issuer_name(certificate.get(), name);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
-    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
-    X509_set_pubkey(certificate.get(), subjectKey);
-    X509_sign(certificate.get(), issuer.get(), EVP_sha256());
-    return certificate;
-}
-
-QByteArray privateKeyPem(EVP_PKEY *key)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PKCS8PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char *data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    const QByteArray pem(data, int(length));
-    BIO_free(bio);
-    return pem;
-}
-
-namespace {
-
-QByteArray sm3(const QByteArray &data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.constData(), size_t(data.size()), digest, &length, EVP_sm3(), nullptr);
-    return QByteArray(reinterpret_cast<const char *>(digest), int(length));
-}
-
-QByteArray padded(const BIGNUM *number)
-{
-    QByteArray bytes(32, '\0');
-    BN_bn2binpad(number, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
-    return bytes;
-}
-
-const char kDefaultId[] = "1234567812345678";
-
-} // namespace
-
-QByteArray sm2MessageDigest(const EC_KEY *key, const QByteArray &message)
-{
-    const EC_GROUP *group = EC_KEY_get0_group(key);
-    BIGNUM *numbers[7];
-    for (BIGNUM *&number : numbers)
-        number = BN_new();
-    EC_GROUP_get_curve(group, numbers[0], numbers[1], numbers[2], nullptr);
-    EC_POINT_get_affine_coordinates(group, EC_GROUP_get0_generator(group), numbers[3], numbers[4], nullptr);
-    EC_POINT_get_affine_coordinates(group, EC_KEY_get0_public_key(key), numbers[5], numbers[6], nullptr);
-    QByteArray z;
-    z.append(char(0x00)).append(char(0x80)).append(kDefaultId);
-    for (int i = 1; i < 7; ++i)
-        z.append(padded(numbers[i]));
-    for (BIGNUM *number : numbers)
-        BN_free(number);
-    return sm3(sm3(z) + message);
-}
-
-KeyPtr sm2PublicKey(const EC_KEY *key)
+EvpPkeyPtr sm2PublicKey(const EC_KEY *key)
 {
     unsigned char point[65];
     const size_t length = EC_POINT_point2oct(EC_KEY_get0_group(key), EC_KEY_get0_public_key(key),
@@ -114,7 +26,7 @@ KeyPtr sm2PublicKey(const EC_KEY *key)
     EVP_PKEY_CTX_free(ctx);
     OSSL_PARAM_free(params);
     OSSL_PARAM_BLD_free(builder);
-    return KeyPtr(result);
+    return EvpPkeyPtr(result);
 }
 
 bool sm2VerifyDigest(EVP_PKEY *publicKey, const QByteArray &digest, const QByteArray &signature)
@@ -136,7 +48,7 @@ bool sm2VerifyMessage(EVP_PKEY *publicKey, const QByteArray &message, const QByt
     EVP_MD_CTX *md = EVP_MD_CTX_new();
     EVP_PKEY_CTX *ctx = nullptr;
     const bool ok = EVP_DigestVerifyInit(md, &ctx, EVP_sm3(), nullptr, publicKey) == 1
-                    && EVP_PKEY_CTX_set1_id(ctx, kDefaultId, sizeof(kDefaultId) - 1) > 0
+                    && EVP_PKEY_CTX_set1_id(ctx, GM_SM2_DEFAULT_ID, GM_SM2_DEFAULT_ID_LEN) > 0
                     && EVP_DigestVerify(md, reinterpret_cast<const unsigned char *>(signature.constData()),
                                         size_t(signature.size()),
                                         reinterpret_cast<const unsigned char *>(message.constData()),

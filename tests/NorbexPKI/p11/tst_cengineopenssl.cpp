@@ -1,6 +1,7 @@
 #include "CEngineOpenssl.h"
-#include "P11Fixtures.h"
+#include "CryptoFixtures.h"
 #include "P11TestEngine.h"
+#include "common/Ostrel/OpensslPtr.h"
 #include "enginep11.h"
 
 #include <QtTest>
@@ -17,8 +18,6 @@
 
 #include <map>
 #include <string>
-
-using namespace P11Fixtures;
 
 // The module setting the engine reads when no path is given.
 static const char kModuleSetting[] = "FENNICK_PKCS11_MODULE";
@@ -37,17 +36,37 @@ private slots:
     void loaders();
 
 private:
-    std::map<std::string, CertificatePtr> m_certificates;
+    std::map<std::string, TestCertificate> m_certificates;
 };
+
+namespace {
+
+// Ed25519 stands for every key type the loaders do not take.
+TestCertificate otherKeyCertificate()
+{
+    EvpPkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    X509 *certificate = X509_new();
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("Other"), -1, -1, 0);
+    X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+    X509_set_pubkey(certificate, key.get());
+    X509_sign(certificate, key.get(), nullptr);
+    return TestCertificate(certificate);
+}
+
+} // namespace
 
 void TestCEngineOpenssl::initTestCase()
 {
-    // Ed25519 stands for every key type the loaders do not take.
-    for (const char *type : {"RSA", "EC", "SM2", "ED25519"}) {
-        KeyPtr key = makeKey(type);
-        QVERIFY(key);
-        m_certificates[type] = makeCertificate(key.get());
+    const std::pair<const char *, KeyType> types[] = {{"RSA", KeyType::Rsa}, {"EC", KeyType::EcP256},
+                                                      {"SM2", KeyType::Sm2}};
+    for (const auto &type : types) {
+        const TestIdentity identity = TestIdentity::selfSigned(TestKey::generate(type.second),
+                                                               CertificateProfile::endEntity(type.first));
+        QVERIFY(!identity.isNull());
+        m_certificates[type.first] = identity.certificate();
     }
+    m_certificates["ED25519"] = otherKeyCertificate();
 }
 
 // Runs first, while no module is loaded in the process.
@@ -69,7 +88,7 @@ void TestCEngineOpenssl::nullEngine()
     CEngineOpenssl wrapper;
     QCOMPARE(wrapper.Init(nullptr, true, true), 0);
     QCOMPARE(wrapper.SetEngineCtrl(PKCS11_CMD_GET_SERIALS, 0, nullptr), 0);
-    QVERIFY(wrapper.load_key_from_engine(m_certificates["RSA"].get()) == nullptr);
+    QVERIFY(wrapper.load_key_from_engine(m_certificates["RSA"].x509()) == nullptr);
 }
 
 // The failed engine's destroy callback dropped its path, so the setting names the module now.
@@ -128,11 +147,11 @@ void TestCEngineOpenssl::loaders()
     QFETCH(QString, loader);
     QFETCH(QString, certificateKey);
     QFETCH(QString, result);
-    X509 *certificate = m_certificates[certificateKey.toStdString()].get();
+    X509 *certificate = m_certificates[certificateKey.toStdString()].x509();
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
     CEngineOpenssl &wrapper = p11.wrapper();
-    KeyPtr key(loader == "rsa"  ? wrapper.load_rsa_key_from_engine(certificate)
+    EvpPkeyPtr key(loader == "rsa"  ? wrapper.load_rsa_key_from_engine(certificate)
                : loader == "ec" ? wrapper.load_ec_key_from_engine(certificate)
                                 : wrapper.load_key_from_engine(certificate));
     if (result == "none") {

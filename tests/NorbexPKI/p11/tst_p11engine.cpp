@@ -2,17 +2,17 @@
 #include "P11Fixtures.h"
 #include "P11TestEngine.h"
 #include "enginep11.h"
+#include "gm_sm2.h"
+#include "gm_sm2_hardware.h"
 
 #include <QtTest>
 
 #include <openssl/bn.h>
-#include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
-#include <openssl/x509.h>
 
 using MockToken::Template;
 using namespace P11Fixtures;
@@ -369,6 +369,7 @@ void TestP11Engine::vendorAttributesRefused()
     }
 }
 
+// Z and the message hash from the GM layer, the signature from the token: a standard SM2 signature.
 void TestP11Engine::sm2SignatureVerifies()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
@@ -377,22 +378,29 @@ void TestP11Engine::sm2SignatureVerifies()
     EcKeyPtr key = generateSm2Key();
     QVERIFY(key);
     QVERIFY(EC_KEY_get_method(key.get()) == ENGINE_get_EC(p11.engine()));
-    KeyPtr publicKey = sm2PublicKey(key.get());
+    EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     QVERIFY(publicKey);
     const QByteArray message("Contract No. 7: both parties agree.");
-    const QByteArray digest = sm2MessageDigest(key.get(), message);
-
-    const QByteArray fromSignatureObject = signDigest(key.get(), digest);
-    QVERIFY(sm2VerifyMessage(publicKey.get(), message, fromSignatureObject));
-
-    unsigned char der[80];
-    unsigned int length = sizeof(der);
-    QCOMPARE(ECDSA_sign(0, reinterpret_cast<const unsigned char *>(digest.constData()), digest.size(), der,
-                        &length, key.get()),
-             1);
-    const QByteArray encoded(reinterpret_cast<const char *>(der), int(length));
+    ECDSA_SIG *signature = sm2_do_sign(key.get(), EVP_sm3(), reinterpret_cast<const uint8_t *>(GM_SM2_DEFAULT_ID),
+                                       GM_SM2_DEFAULT_ID_LEN, reinterpret_cast<const uint8_t *>(message.constData()),
+                                       size_t(message.size()));
+    QVERIFY(signature != nullptr);
+    unsigned char *der = nullptr;
+    const int length = i2d_ECDSA_SIG(signature, &der);
+    const QByteArray encoded(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    ECDSA_SIG_free(signature);
     QVERIFY(sm2VerifyMessage(publicKey.get(), message, encoded));
     QVERIFY(!sm2VerifyMessage(publicKey.get(), message + ".", encoded));
+
+    // The DER entry of the method writes the same kind of signature of a ready digest.
+    const QByteArray digest(32, 'd');
+    unsigned char buffer[80];
+    unsigned int written = sizeof(buffer);
+    QCOMPARE(ECDSA_sign(0, reinterpret_cast<const unsigned char *>(digest.constData()), digest.size(), buffer,
+                        &written, key.get()),
+             1);
+    QVERIFY(sm2VerifyDigest(publicKey.get(), digest, QByteArray(reinterpret_cast<const char *>(buffer), int(written))));
 }
 
 void TestP11Engine::sm2ShortSignatureRefused()
@@ -432,7 +440,7 @@ void TestP11Engine::reloginAfterInvalidSession()
     QCOMPARE(p11.control(PKCS11_CMD_SET_CONTAINER, 0, container), 1);
     EcKeyPtr key = generateSm2Key();
     QVERIFY(key);
-    KeyPtr publicKey = sm2PublicKey(key.get());
+    EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     const QByteArray digest(32, 'd');
     MockToken::failNextSignInit(CKR_SESSION_HANDLE_INVALID);
     ERR_clear_error();
@@ -458,7 +466,7 @@ void TestP11Engine::vanishedSlotRediscoveredOnce()
     QCOMPARE(p11.control(PKCS11_CMD_SET_CONTAINER, 0, container), 1);
     EcKeyPtr key = generateSm2Key();
     QVERIFY(key);
-    KeyPtr publicKey = sm2PublicKey(key.get());
+    EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     const int listings = MockToken::calls("C_GetSlotList");
     MockToken::moveToken(1, 7);
     const QByteArray digest(32, 'v');
@@ -493,14 +501,13 @@ void TestP11Engine::binaryIdFindsItsPrivateKey()
 {
     EVP_PKEY_free(MockToken::addRsaKeyPair(1, std::string("\x01", 1), true));
     const std::string id("\x01\x00\x02", 3);
-    KeyPtr tokenKey(MockToken::addRsaKeyPair(1, id, true));
-    CertificatePtr certificate = makeCertificate(tokenKey.get());
+    EvpPkeyPtr tokenKey(MockToken::addRsaKeyPair(1, id, true));
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
     QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    KeyPtr key(p11.wrapper().load_rsa_key_from_engine(certificate.get()));
-    QVERIFY(key);
-    RsaPtr rsa(EVP_PKEY_get1_RSA(key.get()));
+    const RSA *numbers = EVP_PKEY_get0_RSA(tokenKey.get());
+    RsaPtr rsa(RSA_new_method(p11.engine()));
+    QVERIFY(RSA_set0_key(rsa.get(), BN_dup(RSA_get0_n(numbers)), BN_dup(RSA_get0_e(numbers)), nullptr));
     CK_OBJECT_HANDLE object = 0;
     QVERIFY(pkcs11_getSession(p11.engine(), rsa.get(), nullptr, nullptr, nullptr, CKO_PRIVATE_KEY, &object) != 0);
     QCOMPARE(QByteArray::fromStdString(MockToken::attribute(object, CKA_ID)), QByteArray::fromStdString(id));
@@ -525,23 +532,18 @@ void TestP11Engine::keyLoading()
     QFETCH(int, failingRead);
     QFETCH(int, objectClass);
     QFETCH(bool, loaded);
-    KeyPtr tokenKey(MockToken::addRsaKeyPair(1, "k1", sensitive));
+    EvpPkeyPtr tokenKey(MockToken::addRsaKeyPair(1, "k1", sensitive));
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
     QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
     if (failingRead != 0)
         MockToken::failAttributeRead(failingRead, CKR_GENERAL_ERROR);
-    KeyPtr key(objectClass == int(CKO_PRIVATE_KEY) ? ENGINE_load_private_key(p11.engine(), "k1", nullptr, nullptr)
+    EvpPkeyPtr key(objectClass == int(CKO_PRIVATE_KEY) ? ENGINE_load_private_key(p11.engine(), "k1", nullptr, nullptr)
                                                     : pkcs11_load_key(p11.engine(), "k1", CKO_PUBLIC_KEY));
     QCOMPARE(bool(key), loaded);
     if (!loaded)
         return;
-    BIGNUM *expected = nullptr;
-    QVERIFY(EVP_PKEY_get_bn_param(tokenKey.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, &expected));
-    const BIGNUM *p = nullptr;
-    RSA_get0_factors(EVP_PKEY_get0_RSA(key.get()), &p, nullptr);
-    QCOMPARE(BN_cmp(p, expected), 0);
-    BN_free(expected);
+    QCOMPARE(BN_cmp(RSA_get0_p(EVP_PKEY_get0_RSA(key.get())), RSA_get0_p(EVP_PKEY_get0_RSA(tokenKey.get()))), 0);
 }
 
 void TestP11Engine::randomNumbers()

@@ -27,7 +27,7 @@ void TestP11SignLock::concurrentSigningIsSerialised()
     QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
     EcKeyPtr key = generateSm2Key();
     QVERIFY(key);
-    KeyPtr publicKey = sm2PublicKey(key.get());
+    EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     MockToken::setSignDelayMs(2);
 
     const int rounds = 15;

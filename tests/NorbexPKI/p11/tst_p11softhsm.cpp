@@ -1,6 +1,8 @@
 #include "CEngineOpenssl.h"
+#include "CryptoFixtures.h"
 #include "P11Fixtures.h"
 #include "P11TestEngine.h"
+#include "common/Ostrel/OpensslPtr.h"
 #include "enginep11.h"
 
 #include <QProcess>
@@ -25,18 +27,16 @@ namespace {
 const char kSoftHsm[] = "/usr/lib/softhsm/libsofthsm2.so";
 const char kPin[] = "1234";
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+bool softHsmUtil(const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.start("softhsm2-util", arguments);
     const bool finished = process.waitForFinished(60000);
-    const QByteArray text = process.readAll();
-    if (output != nullptr)
-        *output = text;
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qWarning("%s failed: %s", qPrintable(program), text.constData());
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok)
+        qWarning("softhsm2-util failed: %s", process.readAll().constData());
+    return ok;
 }
 
 QByteArray bytes(const unsigned char *data, size_t length)
@@ -90,11 +90,10 @@ private slots:
 
 private:
     CK_FUNCTION_LIST *module() const;
-    KeyPtr tokenKey();
+    EvpPkeyPtr tokenKey();
 
     QTemporaryDir m_dir;
-    KeyPtr m_softwareKey;
-    CertificatePtr m_certificate;
+    TestCertificate m_certificate;
     std::unique_ptr<P11TestEngine> m_p11;
     CK_SLOT_ID m_slot = 0;
     QByteArray m_serial;
@@ -110,16 +109,15 @@ void TestP11SoftHsm::initTestCase()
     config.write("directories.tokendir = " + m_dir.filePath("tokens").toUtf8() + "\nlog.level = ERROR\n");
     config.close();
     qputenv("SOFTHSM2_CONF", config.fileName().toUtf8());
-    QVERIFY(run("softhsm2-util", {"--init-token", "--free", "--label", "fennick", "--pin", kPin, "--so-pin", "5678"}));
+    QVERIFY(softHsmUtil({"--init-token", "--free", "--label", "fennick", "--pin", kPin, "--so-pin", "5678"}));
 
-    m_softwareKey = makeKey("RSA");
-    m_certificate = makeCertificate(m_softwareKey.get());
-    QFile pem(m_dir.filePath("key.pem"));
-    QVERIFY(pem.open(QIODevice::WriteOnly));
-    pem.write(privateKeyPem(m_softwareKey.get()));
-    pem.close();
-    QVERIFY(run("softhsm2-util", {"--import", pem.fileName(), "--token", "fennick", "--label", "k1", "--id",
-                                  "01a0", "--pin", kPin}));
+    const TestIdentity identity = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa),
+                                                           CertificateProfile::endEntity("Token key"));
+    QVERIFY(!identity.isNull());
+    m_certificate = identity.certificate();
+    const QString pem = m_dir.filePath("key.pem");
+    QVERIFY(writeFixture(pem, identity.key().privateKeyPem()));
+    QVERIFY(softHsmUtil({"--import", pem, "--token", "fennick", "--label", "k1", "--id", "01a0", "--pin", kPin}));
 
     // SoftHSM makes its keys with this process's crypto library: registered, the engine would be
     // asked to generate the token's own keys. Its keys take the engine's method directly instead.
@@ -153,9 +151,9 @@ CK_FUNCTION_LIST *TestP11SoftHsm::module() const
     return list;
 }
 
-KeyPtr TestP11SoftHsm::tokenKey()
+EvpPkeyPtr TestP11SoftHsm::tokenKey()
 {
-    return KeyPtr(m_p11->wrapper().load_rsa_key_from_engine(m_certificate.get()));
+    return EvpPkeyPtr(m_p11->wrapper().load_rsa_key_from_engine(m_certificate.x509()));
 }
 
 // The spare, uninitialised token SoftHSM always lists is not recorded.
@@ -175,12 +173,12 @@ void TestP11SoftHsm::login()
 
 void TestP11SoftHsm::rsaSignatureVerifies()
 {
-    KeyPtr key = tokenKey();
+    EvpPkeyPtr key = tokenKey();
     QVERIFY(key);
     const QByteArray message("Signed on a hardware token.");
     const QByteArray signature = signWith(key.get(), message);
     QCOMPARE(signature.size(), 256);
-    EVP_PKEY *certificateKey = X509_get0_pubkey(m_certificate.get());
+    EVP_PKEY *certificateKey = X509_get0_pubkey(m_certificate.x509());
     QVERIFY(verifyWith(certificateKey, message, signature));
     QVERIFY2(verifyWith(key.get(), message, signature), "the token's public key verifies too");
     QVERIFY(!verifyWith(key.get(), message + "!", signature));
@@ -190,7 +188,7 @@ void TestP11SoftHsm::rsaSignatureVerifies()
 // MD5-SHA1 data is taken as 64 bytes and handed to the token as it is.
 void TestP11SoftHsm::md5Sha1DataLengths()
 {
-    KeyPtr key = tokenKey();
+    EvpPkeyPtr key = tokenKey();
     RsaPtr rsa(EVP_PKEY_get1_RSA(key.get()));
     unsigned char signature[256];
     unsigned int length = sizeof(signature);
@@ -203,7 +201,7 @@ void TestP11SoftHsm::md5Sha1DataLengths()
     QCOMPARE(RSA_sign(NID_md5_sha1, reinterpret_cast<const unsigned char *>(data.constData()), 64, signature,
                       &length, rsa.get()),
              1);
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(m_certificate.get()), nullptr);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(m_certificate.x509()), nullptr);
     unsigned char recovered[256];
     size_t recoveredLength = sizeof(recovered);
     QVERIFY(EVP_PKEY_verify_recover_init(ctx) == 1
@@ -216,7 +214,7 @@ void TestP11SoftHsm::md5Sha1DataLengths()
 void TestP11SoftHsm::decryptionReturnsPlaintext()
 {
     const QByteArray plaintext("the contract sum");
-    EVP_PKEY_CTX *encrypt = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(m_certificate.get()), nullptr);
+    EVP_PKEY_CTX *encrypt = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(m_certificate.x509()), nullptr);
     unsigned char ciphertext[256];
     size_t cipherLength = sizeof(ciphertext);
     QVERIFY(EVP_PKEY_encrypt_init(encrypt) == 1 && EVP_PKEY_CTX_set_rsa_padding(encrypt, RSA_PKCS1_PADDING) == 1
@@ -226,7 +224,7 @@ void TestP11SoftHsm::decryptionReturnsPlaintext()
                    == 1);
     EVP_PKEY_CTX_free(encrypt);
 
-    KeyPtr key = tokenKey();
+    EvpPkeyPtr key = tokenKey();
     EVP_PKEY_CTX *decrypt = EVP_PKEY_CTX_new(key.get(), nullptr);
     unsigned char out[256];
     size_t outLength = sizeof(out);
@@ -238,20 +236,20 @@ void TestP11SoftHsm::decryptionReturnsPlaintext()
 
 void TestP11SoftHsm::reloginAfterSessionClosed()
 {
-    KeyPtr key = tokenKey();
+    EvpPkeyPtr key = tokenKey();
     const QByteArray message("before and after");
     QVERIFY(!signWith(key.get(), message).isEmpty());
     // Closing every session underneath also logs the token out.
     QCOMPARE(module()->C_CloseAllSessions(m_slot), CKR_OK);
     const QByteArray signature = signWith(key.get(), message);
-    QVERIFY(verifyWith(X509_get0_pubkey(m_certificate.get()), message, signature));
+    QVERIFY(verifyWith(X509_get0_pubkey(m_certificate.x509()), message, signature));
 }
 
 void TestP11SoftHsm::generatedKeySignsRequest()
 {
     RsaPtr rsa = generateRsaKey(2048, m_p11->engine());
     QVERIFY(rsa);
-    KeyPtr key(EVP_PKEY_new());
+    EvpPkeyPtr key(EVP_PKEY_new());
     QVERIFY(EVP_PKEY_assign_RSA(key.get(), rsa.release()));
     X509_REQ *request = X509_REQ_new();
     X509_NAME_add_entry_by_txt(X509_REQ_get_subject_name(request), "CN", MBSTRING_ASC,
@@ -265,7 +263,7 @@ void TestP11SoftHsm::generatedKeySignsRequest()
     fclose(file);
     X509_REQ_free(request);
     QByteArray output;
-    QVERIFY(run("openssl", {"req", "-verify", "-noout", "-in", path}, &output));
+    QCOMPARE(OpensslTool::run({"req", "-verify", "-noout", "-in", path}, &output), 0);
     QVERIFY2(output.contains("verify OK"), output.constData());
 }
 

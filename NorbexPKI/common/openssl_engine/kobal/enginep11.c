@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 static const char engine_pkcs11_id[] = "kobalpkcs11";
 static const char engine_pkcs11_name[] = "kobal PKCS#11 hardware engine support";
@@ -248,6 +249,21 @@ int get_slot_list(ENGINE *engine)
     return recorded;
 }
 
+/* The record a token goes to: its slot's, or when the slot is unknown the one of the serial, else
+ * the engine's first. */
+static pkcs11_token *pkcs11_token_record(ENGINE *engine, CK_SLOT_ID slot, const char *serial)
+{
+    pkcs11_token *token;
+    for (token = pkcs11_first_token(engine); token != NULL; token = pkcs11_next_token(token, engine)) {
+        if (slot == PKCS11_SLOT_UNKNOWN ? serial == NULL || strcasecmp(serial, token->serial) == 0
+                                        : token->slot_id == slot)
+            return token;
+    }
+    if (slot == PKCS11_SLOT_UNKNOWN && pkcs11_first_token(engine) != NULL)
+        return pkcs11_first_token(engine);
+    return pkcs11_token_append(engine, slot);
+}
+
 int pkcs11_addToken(ENGINE *engine, CK_SLOT_ID slot, CK_SESSION_HANDLE session, int session_given,
                     const char *serial, const char *pin)
 {
@@ -256,15 +272,10 @@ int pkcs11_addToken(ENGINE *engine, CK_SLOT_ID slot, CK_SESSION_HANDLE session, 
         PKCS11err(PKCS11_F_ADDTOKEN, PKCS11_R_INVALID_MESSAGE_LENGTH);
         return 0;
     }
-    for (token = pkcs11_first_token(engine); token != NULL; token = pkcs11_next_token(token, engine)) {
-        if (token->slot_id == slot)
-            break;
-    }
-    if (token == NULL)
-        token = pkcs11_token_append(engine, slot);
+    token = pkcs11_token_record(engine, slot, serial);
     if (token == NULL)
         return 0;
-    pkcs11_token_update(token, slot, serial);
+    pkcs11_token_update(token, slot == PKCS11_SLOT_UNKNOWN ? token->slot_id : slot, serial);
     token->session = session;
     token->session_given = session_given;
     if (pin != NULL)

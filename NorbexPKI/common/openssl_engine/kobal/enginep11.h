@@ -23,6 +23,10 @@ extern "C" {
 #define PKCS11_KEY_USAGE_EXCHANGE 1
 #define PKCS11_KEY_USAGE_SIGN 2
 
+/* The slot of control 201 when the caller does not know it: the session goes to the token of the
+ * given serial, or to the engine's first token. */
+#define PKCS11_SLOT_UNKNOWN (~0UL)
+
 /* Longest texts a token record keeps; longer ones are refused. */
 #define PKCS11_SERIAL_MAX 16
 #define PKCS11_PIN_MAX 99

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <string.h>
+#include <strings.h>
 
 pkcs11_token *pkcs11_token_list = NULL;
 
@@ -65,7 +66,7 @@ int pkcs11_token_update(pkcs11_token *token, CK_SLOT_ID slot, const char *serial
         size_t length = strlen(serial);
         if (length > PKCS11_SERIAL_MAX)
             return 0;
-        if (strcmp(token->serial, serial) != 0) {
+        if (strcasecmp(token->serial, serial) != 0) {
             pkcs11_token_wipe_pin(token);
             memset(token->serial, 0, sizeof(token->serial));
             memcpy(token->serial, serial, length);

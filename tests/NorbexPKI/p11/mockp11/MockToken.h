@@ -10,7 +10,8 @@
 #include <vector>
 
 // Control and observation of the test PKCS#11 module: two tokens (slots 1 and 2) with SM2 and
-// RSA key generation, SM2 signing of a ready digest, recorded templates and injected faults.
+// RSA key generation, SM2 signing of a ready digest and PKCS#1 v1.5 RSA signing, recorded
+// templates and injected faults.
 namespace MockToken {
 
 using Template = std::vector<std::pair<CK_ATTRIBUTE_TYPE, std::string>>;

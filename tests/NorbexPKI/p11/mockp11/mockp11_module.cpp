@@ -373,7 +373,9 @@ CK_RV C_SignInit(CK_SESSION_HANDLE session, CK_MECHANISM *mechanism, CK_OBJECT_H
         auto it = state().objects.find(key);
         if (it == state().objects.end() || !visible(it->second, *s))
             return CKR_KEY_HANDLE_INVALID;
-        if (mechanism->mechanism != CKM_VENDOR_SM2_SIGN)
+        const bool sm2 = mechanism->mechanism == CKM_VENDOR_SM2_SIGN && it->second.sm2;
+        const bool rsa = mechanism->mechanism == CKM_RSA_PKCS && it->second.rsa;
+        if (!sm2 && !rsa)
             return CKR_MECHANISM_INVALID;
         if (s->signing)
             return CKR_OPERATION_ACTIVE;
@@ -430,6 +432,27 @@ std::string signSm2(const EC_KEY *key, const CK_BYTE *digest, CK_ULONG length)
     return raw;
 }
 
+// A PKCS#1 v1.5 signature of the data as it is (a DigestInfo, or raw bytes).
+std::string signRsa(EVP_PKEY *key, const CK_BYTE *data, CK_ULONG length)
+{
+    RSA *rsa = key != nullptr ? const_cast<RSA *>(EVP_PKEY_get0_RSA(key)) : nullptr;
+    if (rsa == nullptr)
+        return std::string();
+    std::string signature(size_t(RSA_size(rsa)), '\0');
+    const int written = RSA_private_encrypt(int(length), data, reinterpret_cast<unsigned char *>(&signature[0]), rsa,
+                                            RSA_PKCS1_PADDING);
+    if (written < 0)
+        return std::string();
+    signature.resize(size_t(written));
+    return signature;
+}
+
+void endSigning(Session *s)
+{
+    s->signing = false;
+    --activeSigners();
+}
+
 CK_RV C_Sign(CK_SESSION_HANDLE session, CK_BYTE *data, CK_ULONG dataLen, CK_BYTE *signature,
              CK_ULONG *signatureLen)
 {
@@ -439,23 +462,26 @@ CK_RV C_Sign(CK_SESSION_HANDLE session, CK_BYTE *data, CK_ULONG dataLen, CK_BYTE
         return CKR_SESSION_HANDLE_INVALID;
     if (!s->signing)
         return CKR_OPERATION_NOT_INITIALIZED;
-    const CK_ULONG length = state().signatureLength;
+    const Object &key = state().objects[s->key];
+    std::string raw = s->mechanism == CKM_RSA_PKCS ? signRsa(key.rsa.get(), data, dataLen)
+                                                   : signSm2(key.sm2.get(), data, dataLen);
+    if (raw.empty()) {
+        endSigning(s);
+        return CKR_DATA_LEN_RANGE;
+    }
+    if (s->mechanism == CKM_VENDOR_SM2_SIGN)
+        raw.resize(state().signatureLength);
     if (signature == nullptr) {
-        *signatureLen = length;
+        *signatureLen = raw.size();
         return CKR_OK;
     }
-    if (*signatureLen < length) {
-        *signatureLen = length;
+    if (*signatureLen < raw.size()) {
+        *signatureLen = raw.size();
         return CKR_BUFFER_TOO_SMALL;
     }
-    s->signing = false;
-    --activeSigners();
-    std::string raw = signSm2(state().objects[s->key].sm2.get(), data, dataLen);
-    if (raw.empty())
-        return CKR_DATA_LEN_RANGE;
-    raw.resize(length);
-    std::memcpy(signature, raw.data(), length);
-    *signatureLen = length;
+    endSigning(s);
+    std::memcpy(signature, raw.data(), raw.size());
+    *signatureLen = raw.size();
     return CKR_OK;
 }
 
@@ -477,7 +503,7 @@ CK_RV C_GenerateRandom(CK_SESSION_HANDLE session, CK_BYTE *out, CK_ULONG outLen)
     return CKR_OK;
 }
 
-// The RSA operations belong to the SoftHSM tests; this token refuses them.
+// Encryption, decryption and verification belong to the SoftHSM tests; this token refuses them.
 CK_RV refuseInit(CK_SESSION_HANDLE, CK_MECHANISM *, CK_OBJECT_HANDLE)
 {
     return kNotSupported;
