@@ -92,13 +92,6 @@ int clampedLength(const uint32_t *length)
     return *length > uint32_t(INT_MAX) ? INT_MAX : int(*length);
 }
 
-void copyField(char *field, std::size_t size, const char *text)
-{
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(field, text, length);
-    field[length] = '\0';
-}
-
 // The "|"-separated serials of the engine's tokens hold the wanted one, compared ignoring case.
 int findSerial(CEngineOpenssl &engine, const char *serial)
 {
@@ -164,10 +157,10 @@ int CheckCSR(const char *csr, int csrLen, stuCSRINFO *info)
     std::memset(&base, 0, sizeof(base));
     const int result = CERTIFICATE::ParseReqInfo(pem.data(), int(pem.size()), base, "\r\n");
     if (result == 0 && info) {
-        copyField(info->subject, sizeof(info->subject), base.subject);
-        copyField(info->keyType, sizeof(info->keyType), base.keyType);
+        CERTIFICATE::request::copyText(info->subject, sizeof(info->subject), base.subject);
+        CERTIFICATE::request::copyText(info->keyType, sizeof(info->keyType), base.keyType);
         info->keyBits = base.keyBits;
-        copyField(info->sigAlg, sizeof(info->sigAlg), base.sigAlg);
+        CERTIFICATE::request::copyText(info->sigAlg, sizeof(info->sigAlg), base.sigAlg);
     }
     return result;
 }

@@ -196,6 +196,13 @@ std::size_t utf8Prefix(const std::string &text, std::size_t limit)
     return length;
 }
 
+void copyText(char *field, std::size_t size, const std::string &text)
+{
+    const std::size_t length = utf8Prefix(text, size - 1);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
 } // namespace request
 
 bool AddName(X509_NAME *name, STACK_OF(X509_EXTENSION) *extensions, const stuCERTEXT *first)

@@ -59,6 +59,8 @@ std::string PreProcessCsr(const std::string &text);
 namespace request {
 // The bytes of text that fit in limit without cutting a UTF-8 character.
 std::size_t utf8Prefix(const std::string &text, std::size_t limit);
+// Copies what fits of the text into a field of size bytes and terminates it.
+void copyText(char *field, std::size_t size, const std::string &text);
 } // namespace request
 
 } // namespace CERTIFICATE

@@ -14,6 +14,8 @@
 
 namespace CERTIFICATE {
 
+using request::copyText;
+
 namespace {
 
 const std::size_t minimumBody = 100;
@@ -33,13 +35,6 @@ X509_REQ *readRequest(const char *data, int length)
     }
     ERR_pop_to_mark();
     return req;
-}
-
-void copyText(char *field, std::size_t size, const std::string &text)
-{
-    const std::size_t length = request::utf8Prefix(text, size - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
 }
 
 int describeKey(EVP_PKEY *key, stuREQBASE &base)

@@ -42,19 +42,19 @@ bool sm2VerifyDigest(EVP_PKEY *publicKey, const QByteArray &digest, const QByteA
     return ok;
 }
 
-// The independent check: the library computes Z itself from the standard ID.
-bool sm2VerifyMessage(EVP_PKEY *publicKey, const QByteArray &message, const QByteArray &signature)
+bool verifyMessage(EVP_PKEY *publicKey, const EVP_MD *md, const QByteArray &message, const QByteArray &signature)
 {
-    EVP_MD_CTX *md = EVP_MD_CTX_new();
-    EVP_PKEY_CTX *ctx = nullptr;
-    const bool ok = EVP_DigestVerifyInit(md, &ctx, EVP_sm3(), nullptr, publicKey) == 1
-                    && EVP_PKEY_CTX_set1_id(ctx, GM_SM2_DEFAULT_ID, GM_SM2_DEFAULT_ID_LEN) > 0
-                    && EVP_DigestVerify(md, reinterpret_cast<const unsigned char *>(signature.constData()),
-                                        size_t(signature.size()),
-                                        reinterpret_cast<const unsigned char *>(message.constData()),
-                                        size_t(message.size()))
-                           == 1;
-    EVP_MD_CTX_free(md);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_PKEY_CTX *keyContext = nullptr;
+    bool ok = EVP_DigestVerifyInit(ctx, &keyContext, md, nullptr, publicKey) == 1;
+    if (ok && EVP_PKEY_is_a(publicKey, "SM2"))
+        ok = EVP_PKEY_CTX_set1_id(keyContext, GM_SM2_DEFAULT_ID, GM_SM2_DEFAULT_ID_LEN) > 0;
+    ok = ok
+         && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
+                             size_t(signature.size()), reinterpret_cast<const unsigned char *>(message.constData()),
+                             size_t(message.size()))
+                == 1;
+    EVP_MD_CTX_free(ctx);
     return ok;
 }
 

@@ -20,10 +20,10 @@ struct ErrorEntry
 
 // A software SM2 key holding the public point of an EC key.
 EvpPkeyPtr sm2PublicKey(const EC_KEY *key);
-// The signature of a ready digest, and of a message under the standard user ID (the library
-// computes Z itself): independent checks of what the token signed.
+// Independent checks of what a token signed: an SM2 signature of a ready digest, and a signature
+// of a message (an SM2 key's under the standard user ID, from which the library computes Z itself).
 bool sm2VerifyDigest(EVP_PKEY *publicKey, const QByteArray &digest, const QByteArray &signature);
-bool sm2VerifyMessage(EVP_PKEY *publicKey, const QByteArray &message, const QByteArray &signature);
+bool verifyMessage(EVP_PKEY *publicKey, const EVP_MD *md, const QByteArray &message, const QByteArray &signature);
 
 // Empties this thread's error queue into a list, oldest first.
 QVector<ErrorEntry> takeErrors();

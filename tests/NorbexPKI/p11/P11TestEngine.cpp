@@ -50,6 +50,15 @@ QByteArray P11TestEngine::serials(long size)
     return QByteArray(buffer.constData());
 }
 
+EcKeyPtr P11TestEngine::sm2KeyOnToken(const char *pin, const char *container)
+{
+    if (login(nullptr, pin) != 1)
+        return EcKeyPtr();
+    if (container != nullptr && control(PKCS11_CMD_SET_CONTAINER, 0, const_cast<char *>(container)) != 1)
+        return EcKeyPtr();
+    return generateSm2Key();
+}
+
 void EcKeyDeleter::operator()(EC_KEY *key) const
 {
     EC_KEY_free(key);

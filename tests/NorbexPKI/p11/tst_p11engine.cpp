@@ -124,6 +124,7 @@ private slots:
     void controlsWithoutRecord();
     void login_data();
     void login();
+    void loginByKeyFindsItsToken();
     void refusedPinIsNotReplayed();
     void keyPairTemplates_data();
     void keyPairTemplates();
@@ -285,15 +286,23 @@ void TestP11Engine::login()
         QVERIFY(errors.isEmpty());
 }
 
+// The key in the login parameters picks the token that holds its pair.
+void TestP11Engine::loginByKeyFindsItsToken()
+{
+    EvpPkeyPtr tokenKey(MockToken::addRsaKeyPair(2, "k2", true));
+    P11TestEngine p11(FENNICK_MOCK_P11);
+    QVERIFY(p11.started());
+    pkcs11_login_params params = {tokenKey.get(), nullptr, MockToken::kPin2};
+    QCOMPARE(p11.control(PKCS11_CMD_SET_USER_PIN, 0, &params), 1);
+    QCOMPARE(MockToken::loginSlots(), std::vector<CK_SLOT_ID>{2});
+}
+
 // A refused PIN wipes the one kept before: a later re-login has nothing to replay.
 void TestP11Engine::refusedPinIsNotReplayed()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
-    QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    char container[] = "C1";
-    QCOMPARE(p11.control(PKCS11_CMD_SET_CONTAINER, 0, container), 1);
-    EcKeyPtr key = generateSm2Key();
+    EcKeyPtr key = p11.sm2KeyOnToken(MockToken::kPin1, "C1");
     QVERIFY(key);
     MockToken::logout(1);
     QCOMPARE(p11.login(nullptr, "0000"), 0);
@@ -374,8 +383,7 @@ void TestP11Engine::sm2SignatureVerifies()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
-    QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    EcKeyPtr key = generateSm2Key();
+    EcKeyPtr key = p11.sm2KeyOnToken(MockToken::kPin1);
     QVERIFY(key);
     QVERIFY(EC_KEY_get_method(key.get()) == ENGINE_get_EC(p11.engine()));
     EvpPkeyPtr publicKey = sm2PublicKey(key.get());
@@ -390,8 +398,8 @@ void TestP11Engine::sm2SignatureVerifies()
     const QByteArray encoded(reinterpret_cast<const char *>(der), length);
     OPENSSL_free(der);
     ECDSA_SIG_free(signature);
-    QVERIFY(sm2VerifyMessage(publicKey.get(), message, encoded));
-    QVERIFY(!sm2VerifyMessage(publicKey.get(), message + ".", encoded));
+    QVERIFY(verifyMessage(publicKey.get(), EVP_sm3(), message, encoded));
+    QVERIFY(!verifyMessage(publicKey.get(), EVP_sm3(), message + ".", encoded));
 
     // The DER entry of the method writes the same kind of signature of a ready digest.
     const QByteArray digest(32, 'd');
@@ -407,8 +415,7 @@ void TestP11Engine::sm2ShortSignatureRefused()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
-    QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    EcKeyPtr key = generateSm2Key();
+    EcKeyPtr key = p11.sm2KeyOnToken(MockToken::kPin1);
     QVERIFY(key);
     MockToken::setSignatureLength(63);
     ERR_clear_error();
@@ -461,10 +468,7 @@ void TestP11Engine::vanishedSlotRediscoveredOnce()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
-    QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    char container[] = "C1";
-    QCOMPARE(p11.control(PKCS11_CMD_SET_CONTAINER, 0, container), 1);
-    EcKeyPtr key = generateSm2Key();
+    EcKeyPtr key = p11.sm2KeyOnToken(MockToken::kPin1, "C1");
     QVERIFY(key);
     EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     const int listings = MockToken::calls("C_GetSlotList");

@@ -24,8 +24,7 @@ void TestP11SignLock::concurrentSigningIsSerialised()
 {
     P11TestEngine p11(FENNICK_MOCK_P11);
     QVERIFY(p11.started());
-    QCOMPARE(p11.login(nullptr, MockToken::kPin1), 1);
-    EcKeyPtr key = generateSm2Key();
+    EcKeyPtr key = p11.sm2KeyOnToken(MockToken::kPin1);
     QVERIFY(key);
     EvpPkeyPtr publicKey = sm2PublicKey(key.get());
     MockToken::setSignDelayMs(2);

@@ -58,19 +58,6 @@ QByteArray signWith(EVP_PKEY *key, const QByteArray &message)
     return ok ? bytes(signature, length) : QByteArray();
 }
 
-bool verifyWith(EVP_PKEY *key, const QByteArray &message, const QByteArray &signature)
-{
-    EVP_MD_CTX *md = EVP_MD_CTX_new();
-    const bool ok = EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, key) == 1
-                    && EVP_DigestVerify(md, reinterpret_cast<const unsigned char *>(signature.constData()),
-                                        size_t(signature.size()),
-                                        reinterpret_cast<const unsigned char *>(message.constData()),
-                                        size_t(message.size()))
-                           == 1;
-    EVP_MD_CTX_free(md);
-    return ok;
-}
-
 } // namespace
 
 // The engine on SoftHSM 2 with a private token made for the run.
@@ -179,9 +166,9 @@ void TestP11SoftHsm::rsaSignatureVerifies()
     const QByteArray signature = signWith(key.get(), message);
     QCOMPARE(signature.size(), 256);
     EVP_PKEY *certificateKey = X509_get0_pubkey(m_certificate.x509());
-    QVERIFY(verifyWith(certificateKey, message, signature));
-    QVERIFY2(verifyWith(key.get(), message, signature), "the token's public key verifies too");
-    QVERIFY(!verifyWith(key.get(), message + "!", signature));
+    QVERIFY(verifyMessage(certificateKey, EVP_sha256(), message, signature));
+    QVERIFY2(verifyMessage(key.get(), EVP_sha256(), message, signature), "the token's public key verifies too");
+    QVERIFY(!verifyMessage(key.get(), EVP_sha256(), message + "!", signature));
     ERR_clear_error();
 }
 
@@ -242,7 +229,7 @@ void TestP11SoftHsm::reloginAfterSessionClosed()
     // Closing every session underneath also logs the token out.
     QCOMPARE(module()->C_CloseAllSessions(m_slot), CKR_OK);
     const QByteArray signature = signWith(key.get(), message);
-    QVERIFY(verifyWith(X509_get0_pubkey(m_certificate.x509()), message, signature));
+    QVERIFY(verifyMessage(X509_get0_pubkey(m_certificate.x509()), EVP_sha256(), message, signature));
 }
 
 void TestP11SoftHsm::generatedKeySignsRequest()

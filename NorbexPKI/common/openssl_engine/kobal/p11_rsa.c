@@ -253,35 +253,31 @@ static int pkcs11_RSA_init(RSA *rsa)
     return 1;
 }
 
+/* Destroys one token object of the key and clears its annotations; 1 when nothing was to do. */
+static int pkcs11_destroy_marked(const pkcs11_keyref *key, pkcs11_annotation mark, pkcs11_annotation object,
+                                 CK_SESSION_HANDLE session)
+{
+    const CK_OBJECT_HANDLE handle = pkcs11_keyref_get(key, object);
+    CK_RV rv;
+    if (!pkcs11_keyref_get(key, mark) || handle == 0 || session == 0)
+        return 1;
+    rv = pFunctionList->C_DestroyObject(session, handle);
+    if (rv != CKR_OK) {
+        PKCS11errRv(PKCS11_F_RSA_FINISH, PKCS11_R_DESTROYOBJECT, rv);
+        return 0;
+    }
+    pkcs11_keyref_set(key, mark, 0);
+    pkcs11_keyref_set(key, object, 0);
+    return 1;
+}
+
 /* Destroys the token objects of a key marked for it; the crypto library frees the rest. */
 static int pkcs11_RSA_finish(RSA *rsa)
 {
     const pkcs11_keyref key = {rsa, NULL};
     const CK_SESSION_HANDLE session = pkcs11_keyref_get(&key, PKCS11_ANNOT_SESSION);
-    const CK_OBJECT_HANDLE private_object = pkcs11_keyref_get(&key, PKCS11_ANNOT_PRIVATE);
-    const CK_OBJECT_HANDLE public_object = pkcs11_keyref_get(&key, PKCS11_ANNOT_PUBLIC);
-    CK_RV rv;
-    if (pkcs11_keyref_get(&key, PKCS11_ANNOT_DELETE_PRIVATE) && private_object != 0) {
-        if (session == 0)
-            return 1;
-        rv = pFunctionList->C_DestroyObject(session, private_object);
-        if (rv != CKR_OK) {
-            PKCS11errRv(PKCS11_F_RSA_FINISH, PKCS11_R_DESTROYOBJECT, rv);
-            return 0;
-        }
-        pkcs11_keyref_set(&key, PKCS11_ANNOT_DELETE_PRIVATE, 0);
-        pkcs11_keyref_set(&key, PKCS11_ANNOT_PRIVATE, 0);
-    }
-    if (pkcs11_keyref_get(&key, PKCS11_ANNOT_DELETE_PUBLIC) && public_object != 0 && session != 0) {
-        rv = pFunctionList->C_DestroyObject(session, public_object);
-        if (rv != CKR_OK) {
-            PKCS11errRv(PKCS11_F_RSA_FINISH, PKCS11_R_DESTROYOBJECT, rv);
-            return 0;
-        }
-        pkcs11_keyref_set(&key, PKCS11_ANNOT_DELETE_PUBLIC, 0);
-        pkcs11_keyref_set(&key, PKCS11_ANNOT_PUBLIC, 0);
-    }
-    return 1;
+    return pkcs11_destroy_marked(&key, PKCS11_ANNOT_DELETE_PRIVATE, PKCS11_ANNOT_PRIVATE, session)
+           && pkcs11_destroy_marked(&key, PKCS11_ANNOT_DELETE_PUBLIC, PKCS11_ANNOT_PUBLIC, session);
 }
 
 static void pkcs11_rsa_templates(pkcs11_template *pub, pkcs11_template *priv, const pkcs11_key_names *names,

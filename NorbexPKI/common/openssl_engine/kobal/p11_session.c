@@ -298,18 +298,10 @@ int pkcs11_login(ENGINE *engine, pkcs11_login_params *params)
     EC_KEY *ec = NULL;
     int result;
     if (params->key != NULL) {
-        switch (EVP_PKEY_get_id(params->key)) {
-        case EVP_PKEY_RSA:
-        case EVP_PKEY_RSA2:
+        if (EVP_PKEY_is_a(params->key, "RSA"))
             rsa = EVP_PKEY_get1_RSA(params->key);
-            break;
-        case EVP_PKEY_EC:
-        case EVP_PKEY_SM2:
+        else if (EVP_PKEY_is_a(params->key, "EC") || EVP_PKEY_is_a(params->key, "SM2"))
             ec = EVP_PKEY_get1_EC_KEY(params->key);
-            break;
-        default:
-            return 0;
-        }
         if (rsa == NULL && ec == NULL)
             return 0;
     }
