@@ -1,0 +1,36 @@
+#ifndef ZIPTOOL_H
+#define ZIPTOOL_H
+
+#include <QString>
+#include <QStringList>
+
+// The zip container of an OFD package: unpacks it into a private working folder, packs the
+// folder back and deletes it. Archives are outside input: nothing is written outside the
+// working folder and no link is ever made or followed.
+class ZipTool
+{
+public:
+    // Generous caps on what one archive may unpack to, so that a zip bomb fails instead of filling the disk.
+    static constexpr int kMaxEntries = 100000;
+    static constexpr qint64 kMaxUnpackedBytes = qint64(2) << 30;
+
+    ZipTool();
+
+    // A new working folder for the file below the private working root, named after the file
+    // name with every "." replaced by "_" and a unique ending. Empty when it cannot be made.
+    QString FilePathToFloderPath(const QString &filePath) const;
+
+    // Unpacks the archive into `folder` entry by entry and answers the files written. Unsafe
+    // entries are skipped; an unreadable archive or one beyond the caps gives an empty list and
+    // leaves none of its files behind.
+    static QStringList extractDir(const QString &zipPath, const QString &folder);
+    // Packs every file below `folder` (hidden ones included, links left out) into `zipPath`. The
+    // target is replaced only when the new archive is complete; on failure it stays as it was.
+    static bool compressDir(const QString &zipPath, const QString &folder, bool deleteSource);
+    // Deletes a folder below the private working root; refuses anything else.
+    static void deleteFolder(const QString &folder);
+    // The entry names of the archive; empty when it cannot be read.
+    static QStringList getFileList(const QString &zipPath);
+};
+
+#endif

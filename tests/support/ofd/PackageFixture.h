@@ -1,0 +1,29 @@
+#ifndef PACKAGEFIXTURE_H
+#define PACKAGEFIXTURE_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// OFD packages for tests and benchmarks, made at run time as file texts keyed by their path
+// inside the package ("Doc_0/Document.xml").
+class PackageFixture
+{
+public:
+    using Files = QMap<QString, QByteArray>;
+
+    PackageFixture() = delete;
+
+    // sample.v1.ofd: document information with custom data, common data with page area and
+    // resources (declared out of order), a PNG, two pages (mixed text, path and image objects on
+    // the first, a Foreground layer on the second) and two signatures with real SM3 check values.
+    static Files sampleV1();
+    // An N-page package: each page has 40 lines of mixed Chinese and Latin text, 20 paths and one
+    // image of its own.
+    static Files generated(int pages);
+
+    static bool writeFolder(const QString &folder, const Files &files);
+    static bool writeZip(const QString &zipPath, const Files &files);
+};
+
+#endif
