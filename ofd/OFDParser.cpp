@@ -184,7 +184,7 @@ QDomDocument OFDParser::openFile() const
     const QString &path = currentLoc.absolutePath;
     QDomDocument document;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         qWarning().noquote() << QStringLiteral("无法打开XML文件: ") + path;
     QString error;
     int line = 0;

@@ -14,10 +14,17 @@ public:
 
     PackageFixture() = delete;
 
+    // One package XML file: the declaration and the root element ofd:`root` with the namespace,
+    // `attributes` (each behind a blank) and `body`.
+    static QByteArray xml(const QString &root, const QString &attributes, const QString &body);
+
     // sample.v1.ofd: document information with custom data, common data with page area and
     // resources (declared out of order), a PNG, two pages (mixed text, path and image objects on
     // the first, a Foreground layer on the second) and two signatures with real SM3 check values.
     static Files sampleV1();
+    // One document with one page (ID 100, clear of the IDs tests give resources): Doc_0/PublicRes.xml
+    // (BaseLoc "Res") holds `resources`, and the page's ofd:Content holds `layers`. No signatures.
+    static Files onePage(const QString &resources, const QString &layers);
     // An N-page package: each page has 40 lines of mixed Chinese and Latin text, 20 paths and one
     // image of its own.
     static Files generated(int pages);
