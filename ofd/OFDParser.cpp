@@ -25,6 +25,7 @@
 #include "OFD.h"
 #include "Ownership.h"
 #include "PackagePath.h"
+#include "PackageXml.h"
 #include "Page.h"
 #include "Pages.h"
 #include "References.h"
@@ -189,7 +190,7 @@ QDomDocument OFDParser::openFile() const
     QString error;
     int line = 0;
     int column = 0;
-    if (!file.isOpen() || !document.setContent(&file, false, &error, &line, &column)) {
+    if (!file.isOpen() || !PackageXml::load(file.readAll(), document, &error, &line, &column)) {
         qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + path;
         if (!error.isEmpty())
             qWarning().noquote() << error << "at line" << line << "column" << column;

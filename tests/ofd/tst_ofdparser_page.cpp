@@ -63,6 +63,8 @@ private slots:
     void patternImagesJoinTheLayer();
     void referencesNeedTheirKind();
     void pageAreaAndResources();
+    void deeplyNestedContent_data();
+    void deeplyNestedContent();
 };
 
 void TestOFDParserPage::layerGroupsObjectsByKind()
@@ -292,6 +294,30 @@ void TestOFDParserPage::pageAreaAndResources()
     // Page resources are read before the layers that refer to them.
     QCOMPARE(package.layer(0, 0)->ImageObject->first()->ResourceID.id, qint64(40));
     QCOMPARE(package.layer(0, 0)->TextObject->first()->Font.id, qint64(41));
+}
+
+void TestOFDParserPage::deeplyNestedContent_data()
+{
+    QTest::addColumn<QString>("nested");
+    QTest::addColumn<bool>("read");
+    const auto nest = [](int depth) { return QString("<a>").repeated(depth) + QString("</a>").repeated(depth); };
+    QTest::newRow("deep, as packages may be") << nest(200) << true;
+    // Deep enough to overflow the stack of a DOM that builds and frees its tree recursively.
+    QTest::newRow("hostile") << nest(200000) << false;
+    QTest::newRow("markup that opens no element")
+        << QString("<!-- <a> --><![CDATA[<a>]]><?pi <a>?><a x=\"/>\" y='>'/>").repeated(300) << true;
+}
+
+void TestOFDParserPage::deeplyNestedContent()
+{
+    QFETCH(QString, nested);
+    QFETCH(bool, read);
+    PackageFixture::Files files = PackageFixture::onePage(QString(), QString());
+    files["Doc_0/Pages/Page_0/Content.xml"] = PackageFixture::xml(
+        "Page", QString(), "<ofd:Area><ofd:PhysicalBox>0 0 10 10</ofd:PhysicalBox>" + nested + "</ofd:Area>");
+    const ParsedPackage package(files);
+    QVERIFY(package.page(0));
+    QCOMPARE(bool(package.page(0)->Area), read);
 }
 
 QTEST_GUILESS_MAIN(TestOFDParserPage)
