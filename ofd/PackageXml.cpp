@@ -65,9 +65,12 @@ bool PackageXml::load(const QByteArray &data, QDomDocument &document, QString *e
 {
     if (tooDeep(data)) {
         document.clear();
-        *error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
-        *line = 0;
-        *column = 0;
+        if (error)
+            *error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
+        if (line)
+            *line = 0;
+        if (column)
+            *column = 0;
         return false;
     }
     return document.setContent(data, false, error, line, column);

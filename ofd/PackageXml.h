@@ -16,8 +16,9 @@ public:
 
     PackageXml() = delete;
 
-    // False with the parser's error text and position when the text does not load.
-    static bool load(const QByteArray &data, QDomDocument &document, QString *error, int *line, int *column);
+    // False, with the parser's error text and position where asked for, when the text does not load.
+    static bool load(const QByteArray &data, QDomDocument &document, QString *error = nullptr, int *line = nullptr,
+                     int *column = nullptr);
 };
 
 #endif

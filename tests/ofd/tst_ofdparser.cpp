@@ -275,7 +275,8 @@ void TestOFDParser::sampleResourcesAndPages()
 
 void TestOFDParser::locationsLeavingThePackage()
 {
-    const QString leaving = "<ofd:Reference FileRef=\"../evil/secret.txt\"><ofd:CheckValue>x</ofd:CheckValue></ofd:Reference>";
+    const QString leaving =
+        "<ofd:Reference FileRef=\"../evil/secret.txt\"><ofd:CheckValue>x</ofd:CheckValue></ofd:Reference>";
     Files package = PackageFixture::onePage(
         "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\">"
         "<ofd:MediaFile>../../../evil/x.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",

@@ -136,9 +136,10 @@ void TestOFDParserPage::textAttributes()
 void TestOFDParserPage::textCodes()
 {
     QTest::ignoreMessage(QtWarningMsg, "CT_Text类型数据中缺少必要的TextCode成员\n位于Pages/Page_0/Content.xml");
-    const ParsedLayer parsed(textObject("Size=\"3\"", "<ofd:TextCode X=\"1.5\" Y=\"2\" DeltaX=\"g 3 1.2\" DeltaY=\"1  2\">"
-                                                      "甲方 A</ofd:TextCode><ofd:TextCode Y=\"nan\">b</ofd:TextCode>")
-                             + textObject("ID=\"9\"", QString()));
+    const ParsedLayer parsed(
+        textObject("Size=\"3\"", "<ofd:TextCode X=\"1.5\" Y=\"2\" DeltaX=\"g 3 1.2\" DeltaY=\"1  2\">甲方 A</ofd:TextCode>"
+                                 "<ofd:TextCode Y=\"nan\">b</ofd:TextCode>")
+        + textObject("ID=\"9\"", QString()));
     const QVector<TextCode *> &codes = *parsed.text(0)->TextCodes;
     QCOMPARE(codes.size(), 2);
     QCOMPARE(codes[0]->X, 1.5);
@@ -280,7 +281,8 @@ void TestOFDParserPage::pageAreaAndResources()
         "<ofd:Content>" + layer("<ofd:ImageObject ResourceID=\"40\"/>" + textObject("Font=\"41\"")) + "</ofd:Content>");
     files["Doc_0/Pages/Page_0/Res/Page.xml"] = PackageFixture::xml(
         "Res", QString(), "<ofd:MultiMedias><ofd:MultiMedia ID=\"40\" Type=\"Image\"/></ofd:MultiMedias>");
-    files["Doc_0/Pages/Shared.xml"] = PackageFixture::xml("Res", QString(), "<ofd:Fonts><ofd:Font ID=\"41\"/></ofd:Fonts>");
+    files["Doc_0/Pages/Shared.xml"] =
+        PackageFixture::xml("Res", QString(), "<ofd:Fonts><ofd:Font ID=\"41\"/></ofd:Fonts>");
     const ParsedPackage package(files);
     const Page *page = package.page(0);
     QVERIFY(page && page->Area);

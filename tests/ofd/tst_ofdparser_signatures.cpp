@@ -128,7 +128,8 @@ void TestOFDParserSignatures::signedInfo()
         "<ofd:Provider ProviderName=\"Fennick\" Version=\"1.0\"/>"
         "<ofd:SignatureMethod>1.2.156.10197.1.501</ofd:SignatureMethod>"
         "<ofd:SignatureDateTime>2020-05-01T10:20:30</ofd:SignatureDateTime>"
-        "<ofd:References CheckMethod=\"SM3\">" + reference("FileRef=\"/OFD.xml\"", "<ofd:CheckValue>q83v</ofd:CheckValue>")
+        "<ofd:References CheckMethod=\"SM3\">"
+            + reference("FileRef=\"/OFD.xml\"", "<ofd:CheckValue>q83v</ofd:CheckValue>")
             + reference("FileRef=\"Doc_0/Document.xml\"") + "</ofd:References>"
             "<ofd:StampAnnot ID=\"7\" Boundary=\"10 20 30 40\"/><ofd:StampAnnot ID=\"8\" PageRef=\"3\"/>"
             "<ofd:Seal><ofd:BaseLoc>Seal.esl</ofd:BaseLoc></ofd:Seal>",
