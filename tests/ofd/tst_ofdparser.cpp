@@ -44,30 +44,6 @@ QByteArray ofdXml(const QString &body, const QString &attributes = QStringLitera
     return PackageFixture::xml(QStringLiteral("OFD"), attributes, body);
 }
 
-QString docBody(const QString &docRoot, const QString &signatures = QString())
-{
-    QString body = QStringLiteral("<ofd:DocBody><ofd:DocRoot>%1</ofd:DocRoot>").arg(docRoot);
-    if (!signatures.isNull())
-        body += QStringLiteral("<ofd:Signatures>%1</ofd:Signatures>").arg(signatures);
-    return body + QStringLiteral("</ofd:DocBody>\n");
-}
-
-QByteArray documentXml(const QString &body)
-{
-    return PackageFixture::xml(QStringLiteral("Document"), QString(), body);
-}
-
-QByteArray signatureList(const QString &entries)
-{
-    return PackageFixture::xml(QStringLiteral("Signatures"), QString(), entries);
-}
-
-QByteArray signatureFile(const QString &signedInfo, const QString &tail = QString())
-{
-    return PackageFixture::xml(QStringLiteral("Signature"), QString(),
-                               QStringLiteral("<ofd:SignedInfo>%1</ofd:SignedInfo>%2").arg(signedInfo, tail));
-}
-
 // An opened package file: its working folder and the model, released together.
 struct OpenedFile
 {
@@ -110,22 +86,6 @@ int checkPageReferences(const Page *page, const ID_Table *table)
             ok = check(table->getItem<CT_MultiMedia>(int(image->ResourceID.id)), image->ResourceID) && ok;
     }
     return ok ? count : -1;
-}
-
-QStringList referencePaths(const Signature *signature)
-{
-    QStringList paths;
-    for (const CT_Reference *reference : qAsConst(*signature->SignedInfo->References->ReferenceList))
-        paths << reference->FileRef.absolutePath;
-    return paths;
-}
-
-QStringList inFolder(const QString &folder, const QStringList &names)
-{
-    QStringList paths;
-    for (const QString &name : names)
-        paths << folder + QLatin1Char('/') + name;
-    return paths;
 }
 }
 
@@ -189,8 +149,8 @@ void TestOFDParser::sample()
         QCOMPARE(entry->SignatureList->size(), 1);
         const Signature *signature = entry->SignatureList->first();
         QVERIFY(signature && signature->SignedInfo && signature->SignedInfo->References);
-        const QStringList paths = referencePaths(signature);
-        QCOMPARE(paths, inFolder(opened.folder, expected[i]));
+        const QStringList paths = ParsedPackage::referencePaths(entry);
+        QCOMPARE(paths, PackageFixture::inFolder(opened.folder, expected[i]));
         for (const QString &path : paths)
             QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
         const QString signFolder = QStringLiteral("/Sign_%1/").arg(i);
@@ -281,21 +241,21 @@ void TestOFDParser::locationsLeavingThePackage()
         "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\">"
         "<ofd:MediaFile>../../../evil/x.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
         "<ofd:Layer><ofd:ImageObject ID=\"20\" ResourceID=\"8\"/></ofd:Layer>");
-    package["OFD.xml"] = ofdXml(docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
+    package["OFD.xml"] = ofdXml(PackageFixture::docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
     package["Doc_0/Pages/Page_0/Content.xml"] = PackageFixture::xml(
         "Page", QString(), "<ofd:PageRes>../../../../evil/Res.xml</ofd:PageRes><ofd:Content/>");
-    package["Doc_0/Signs/Signatures.xml"] = signatureList(
-        "<ofd:Signature ID=\"1\" BaseLoc=\"../../../evil/Signature.xml\"/>"
-        "<ofd:Signature ID=\"2\" BaseLoc=\"Sign_0/Signature.xml\"/>");
-    package["Doc_0/Signs/Sign_0/Signature.xml"] =
-        signatureFile("<ofd:References>" + leaving + "</ofd:References>"
-                          "<ofd:Seal><ofd:BaseLoc>../../../../evil/Seal.esl</ofd:BaseLoc></ofd:Seal>",
-                      "<ofd:SignedValue>../../../../evil/SignedValue.dat</ofd:SignedValue>");
-    Files files;
-    for (auto it = package.cbegin(); it != package.cend(); ++it)
-        files["pkg/" + it.key()] = it.value();
+    package["Doc_0/Signs/Signatures.xml"] =
+        PackageFixture::xml("Signatures", QString(),
+                            "<ofd:Signature ID=\"1\" BaseLoc=\"../../../evil/Signature.xml\"/>"
+                            "<ofd:Signature ID=\"2\" BaseLoc=\"Sign_0/Signature.xml\"/>");
+    package["Doc_0/Signs/Sign_0/Signature.xml"] = PackageFixture::signatureFile(
+        "<ofd:References>" + leaving + "</ofd:References>"
+            "<ofd:Seal><ofd:BaseLoc>../../../../evil/Seal.esl</ofd:BaseLoc></ofd:Seal>",
+        "<ofd:SignedValue>../../../../evil/SignedValue.dat</ofd:SignedValue>");
+    Files files = PackageFixture::movedTo("pkg/", package);
     files["evil/Res.xml"] = PackageFixture::xml("Res", QString(), "<ofd:Fonts><ofd:Font ID=\"99\"/></ofd:Fonts>");
-    files["evil/Signature.xml"] = signatureFile("<ofd:SignatureMethod>outside</ofd:SignatureMethod>");
+    files["evil/Signature.xml"] =
+        PackageFixture::signatureFile("<ofd:SignatureMethod>outside</ofd:SignatureMethod>");
     for (const char *name : {"evil/secret.txt", "evil/Seal.esl", "evil/SignedValue.dat", "evil/x.png"})
         files[name] = "outside";
 
@@ -318,7 +278,7 @@ void TestOFDParser::locationsLeavingThePackage()
     QVERIFY(!outside->SignatureList->first());
     const Signature *inside = list->SignatureEntries->at(1)->SignatureList->first();
     QVERIFY(inside && inside->SignedInfo);
-    QCOMPARE(referencePaths(inside), QStringList{""});
+    QCOMPARE(ParsedPackage::referencePaths(list->SignatureEntries->at(1)), QStringList{""});
     QCOMPARE(inside->SignedInfo->Seal->BaseLoc.absolutePath, QString(""));
     QCOMPARE(inside->SignedValue.absolutePath, QString(""));
 }
@@ -370,7 +330,7 @@ void TestOFDParser::twoDocumentsHaveTheirOwnTables()
         if (it.key().startsWith("Doc_0/"))
             files[QString(it.key()).replace("Doc_0/", "Doc_1/")] = it.value();
     }
-    files["OFD.xml"] = ofdXml(docBody("Doc_0/Document.xml") + docBody("Doc_1/Document.xml"));
+    files["OFD.xml"] = ofdXml(PackageFixture::docBody("Doc_0/Document.xml") + PackageFixture::docBody("Doc_1/Document.xml"));
     const ParsedPackage package(files);
     QVERIFY(package.root());
     QCOMPARE(package.root()->DocBodys->size(), 2);
@@ -389,8 +349,8 @@ void TestOFDParser::twoDocumentsHaveTheirOwnTables()
 void TestOFDParser::missingDocumentStillReadsSignatures()
 {
     Files files;
-    files["OFD.xml"] = ofdXml(docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
-    files["Doc_0/Signs/Signatures.xml"] = signatureList(QString());
+    files["OFD.xml"] = ofdXml(PackageFixture::docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
+    files["Doc_0/Signs/Signatures.xml"] = PackageFixture::xml("Signatures", QString(), QString());
     const ParsedPackage package(files);
     QVERIFY(package.root());
     QCOMPARE(*package.root()->Documents, QVector<Document *>{nullptr});
@@ -402,10 +362,12 @@ void TestOFDParser::missingDocumentStillReadsSignatures()
 void TestOFDParser::documentVocabulary()
 {
     Files files = PackageFixture::onePage(QString(), QString());
-    files["OFD.xml"] = ofdXml(docBody("Doc_0/Document.xml"), " Version=\"2.0\"");
-    files["Doc_0/Document.xml"] = documentXml(
+    files["OFD.xml"] = ofdXml(PackageFixture::docBody("Doc_0/Document.xml"), " Version=\"2.0\"");
+    files["Doc_0/Document.xml"] = PackageFixture::xml(
+        "Document", QString(),
         "<ofd:CommonData><ofd:MaxUnitID>abc</ofd:MaxUnitID>"
-        "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes><ofd:DocumentRes>PublicRes.xml</ofd:DocumentRes></ofd:CommonData>"
+        "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes><ofd:DocumentRes>PublicRes.xml</ofd:DocumentRes>"
+        "</ofd:CommonData>"
         "<ofd:Pages><ofd:Page ID=\"3\" BaseLoc=\"Pages/Page_0/Content.xml\"/><ofd:Page ID=\"3\"/>"
         "<ofd:Page BaseLoc=\"Pages/Page_0/Content.xml\"/><ofd:Page ID=\"4294967301\"/></ofd:Pages>"
         "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>");

@@ -21,19 +21,11 @@ Files signedPackage(const QString &entries, const Files &signatureFiles)
 {
     Files files = PackageFixture::onePage(QString(), QString());
     files["OFD.xml"] = PackageFixture::xml(
-        "OFD", QString(),
-        "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
-        "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures></ofd:DocBody>");
+        "OFD", QString(), PackageFixture::docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
     files[kSigns + "Signatures.xml"] = PackageFixture::xml("Signatures", QString(), entries);
     for (auto it = signatureFiles.cbegin(); it != signatureFiles.cend(); ++it)
         files[kSigns + it.key()] = it.value();
     return files;
-}
-
-QByteArray signatureFile(const QString &signedInfo, const QString &tail = QString())
-{
-    return PackageFixture::xml("Signature", QString(),
-                               QStringLiteral("<ofd:SignedInfo>%1</ofd:SignedInfo>%2").arg(signedInfo, tail));
 }
 
 // The one signature of a package whose only entry's file holds `signedInfo`.
@@ -41,19 +33,12 @@ struct ParsedSignature
 {
     explicit ParsedSignature(const QString &signedInfo, const QString &tail = QString(),
                              const QString &packageFolder = QString())
-        : package(inFolder(signedPackage("<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/Signature.xml\"/>",
-                                         {{"Sign_0/Signature.xml", signatureFile(signedInfo, tail)}}),
-                           packageFolder),
+        : package(PackageFixture::movedTo(
+                      packageFolder,
+                      signedPackage("<ofd:Signature ID=\"1\" BaseLoc=\"Sign_0/Signature.xml\"/>",
+                                    {{"Sign_0/Signature.xml", PackageFixture::signatureFile(signedInfo, tail)}})),
                   packageFolder + "OFD.xml")
     {
-    }
-
-    static Files inFolder(const Files &files, const QString &folder)
-    {
-        Files moved;
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            moved[folder + it.key()] = it.value();
-        return moved;
     }
 
     Signature *get() const { return package.signatures()->SignatureEntries->first()->SignatureList->first(); }
@@ -84,7 +69,7 @@ private slots:
 
 void TestOFDParserSignatures::listEntries()
 {
-    const QByteArray file = signatureFile(QString());
+    const QByteArray file = PackageFixture::signatureFile(QString());
     const ParsedPackage package(signedPackage(
         "<ofd:MaxSignId>2</ofd:MaxSignId>"
         "<ofd:Signature ID=\"1\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>"
@@ -221,7 +206,7 @@ void TestOFDParserSignatures::missingParts()
         "<ofd:Signature ID=\"2\" BaseLoc=\"Sign_1/Signature.xml\"/>"
         "<ofd:Signature ID=\"3\" BaseLoc=\"Sign_2/Signature.xml\"/>",
         {{"Sign_0/Signature.xml", PackageFixture::xml("Signature", QString(), QString())},
-         {"Sign_1/Signature.xml", signatureFile(QString())},
+         {"Sign_1/Signature.xml", PackageFixture::signatureFile(QString())},
          {"Sign_2/Signature.xml", PackageFixture::xml("Other", QString(), QString())}}));
     const QVector<CT_Signature *> &entries = *package.signatures()->SignatureEntries;
     const Signature *bare = entries[0]->SignatureList->first();

@@ -8,6 +8,7 @@
 #include "OFDParser.h"
 #include "OFDWriter.h"
 #include "PackageFixture.h"
+#include "ParsedPackage.h"
 #include "References.h"
 #include "Signature.h"
 #include "Signatures.h"
@@ -65,12 +66,6 @@ Files unsignedPackage()
     return files;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // Everything below a folder: files with their bytes, folders marked.
 Files snapshot(const QString &folder)
 {
@@ -79,7 +74,8 @@ Files snapshot(const QString &folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        entries[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path);
+        const QByteArray content = it.fileInfo().isDir() ? QByteArray("<dir>") : PackageFixture::readFile(path);
+        entries[QDir(folder).relativeFilePath(path)] = content;
     }
     return entries;
 }
@@ -115,22 +111,6 @@ CT_Signature *sealEntry(const QString &signPath, int id, int index, const QStrin
     return entry;
 }
 
-QStringList inFolder(const QString &folder, const QStringList &names)
-{
-    QStringList paths;
-    for (const QString &name : names)
-        paths << folder + "/" + name;
-    return paths;
-}
-
-QStringList referencePaths(const CT_Signature *entry)
-{
-    QStringList paths;
-    for (const CT_Reference *reference : qAsConst(*entry->SignatureList->first()->SignedInfo->References->ReferenceList))
-        paths << reference->FileRef.absolutePath;
-    return paths;
-}
-
 std::unique_ptr<OFD> parse(const QString &folder)
 {
     return std::unique_ptr<OFD>(OFDParser(folder + "/OFD.xml").ofd);
@@ -140,7 +120,7 @@ std::unique_ptr<OFD> parse(const QString &folder)
 QDomElement rootElement(const QString &file)
 {
     QDomDocument document;
-    document.setContent(readFile(file));
+    document.setContent(PackageFixture::readFile(file));
     return document.documentElement();
 }
 }
@@ -165,8 +145,7 @@ void TestOFDWriter::firstSeal_data()
     QTest::newRow("unsigned package") << Files();
     QTest::newRow("OFD.xml names a broken list") << Files{
         {"OFD.xml", PackageFixture::xml("OFD", " Version=\"1.0\"",
-                                        "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
-                                        "<ofd:Signatures>Doc_0/Signs/Broken.xml</ofd:Signatures></ofd:DocBody>")}};
+                                        PackageFixture::docBody("Doc_0/Document.xml", "Doc_0/Signs/Broken.xml"))}};
     // Left from an earlier attempt, longer than what replaces them.
     QTest::newRow("stale signature files") << Files{{"Doc_0/Signs/Signatures.xml", QByteArray(20000, 'x')},
                                                     {"Doc_0/Signs/Sign_0/Signature.xml", QByteArray(20000, 'y')}};
@@ -187,24 +166,25 @@ void TestOFDWriter::firstSeal()
     QVERIFY(writer.UpdataOFDXMLForSign());
     QCOMPARE(writer.GetSignPath(), folder + "/Doc_0");
     QVERIFY(writer.CreateSignatureXML());
-    list->SignatureEntries->append(sealEntry(writer.GetSignPath(), 1, 0, inFolder(folder, {kContent, kLogo})));
+    const QStringList signedFiles = PackageFixture::inFolder(folder, {kContent, kLogo});
+    list->SignatureEntries->append(sealEntry(writer.GetSignPath(), 1, 0, signedFiles));
     QVERIFY(writer.CreateSignsXML(0));
 
-    const QByteArray ofdXml = readFile(folder + "/OFD.xml");
+    const QByteArray ofdXml = PackageFixture::readFile(folder + "/OFD.xml");
     QVERIFY(ofdXml.startsWith("<?xml version='1.0' encoding='UTF-8'?>\n"));
     QVERIFY(ofdXml.contains("\n    <ofd:DocBody>\n        <ofd:DocRoot>"));
     const QDomElement body = rootElement(folder + "/OFD.xml").firstChildElement("ofd:DocBody");
     QCOMPARE(body.elementsByTagName("ofd:Signatures").size(), 1);
     QCOMPARE(body.lastChildElement().tagName(), QString("ofd:Signatures"));
     QCOMPARE(body.lastChildElement().text(), QString("Doc_0/Signs/Signatures.xml"));
-    QCOMPARE(readFile(folder + "/Doc_0/Signs/Signatures.xml"), kGoldenList);
-    QCOMPARE(readFile(folder + "/Doc_0/Signs/Sign_0/Signature.xml"), kGoldenSignature);
+    QCOMPARE(PackageFixture::readFile(folder + "/Doc_0/Signs/Signatures.xml"), kGoldenList);
+    QCOMPARE(PackageFixture::readFile(folder + "/Doc_0/Signs/Sign_0/Signature.xml"), kGoldenSignature);
 
     const std::unique_ptr<OFD> root = parse(folder);
     QVERIFY(root && root->SignatureLists->value(0));
     const QVector<CT_Signature *> &entries = *root->SignatureLists->first()->SignatureEntries;
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(referencePaths(entries[0]), inFolder(folder, {kContent, kLogo}));
+    QCOMPARE(ParsedPackage::referencePaths(entries[0]), signedFiles);
 }
 
 void TestOFDWriter::furtherSeal()
@@ -212,9 +192,8 @@ void TestOFDWriter::furtherSeal()
     QTemporaryDir dir;
     const QString folder = dir.path();
     Files files = unsignedPackage();
-    files["OFD.xml"] = PackageFixture::xml("OFD", QString(),
-                                           "<ofd:DocBody><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
-                                           "<ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures></ofd:DocBody>");
+    files["OFD.xml"] = PackageFixture::xml(
+        "OFD", QString(), PackageFixture::docBody("Doc_0/Document.xml", "Doc_0/Signs/Signatures.xml"));
     files["Doc_0/Signs/Signatures.xml"] = PackageFixture::xml(
         "Signatures", QString(),
         "<ofd:MaxSignId>14</ofd:MaxSignId><ofd:Signature ID=\"1\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>"
@@ -227,7 +206,8 @@ void TestOFDWriter::furtherSeal()
 
     OFDWriter writer(model, folder + "/Doc_0/");
     QVERIFY(writer.UpdataSignaturesXML());
-    model->SignatureEntries->append(sealEntry(writer.GetSignPath(), 6, 2, inFolder(folder, {"OFD.xml", kContent})));
+    const QStringList signedFiles = PackageFixture::inFolder(folder, {"OFD.xml", kContent});
+    model->SignatureEntries->append(sealEntry(writer.GetSignPath(), 6, 2, signedFiles));
     QVERIFY(writer.CreateSignsXML(2));
 
     const std::unique_ptr<OFD> after = parse(folder);
@@ -241,8 +221,8 @@ void TestOFDWriter::furtherSeal()
         QCOMPARE(entries[i]->BaseLoc.relativePath, QString("Sign_%1/Signature.xml").arg(i));
     }
     QCOMPARE(entries[2]->Type, QString("Seal"));
-    QCOMPARE(referencePaths(entries[2]), inFolder(folder, {"OFD.xml", kContent}));
-    const QByteArray written = readFile(folder + "/Doc_0/Signs/Sign_2/Signature.xml");
+    QCOMPARE(ParsedPackage::referencePaths(entries[2]), signedFiles);
+    const QByteArray written = PackageFixture::readFile(folder + "/Doc_0/Signs/Sign_2/Signature.xml");
     QVERIFY(written.contains("FileRef=\"/OFD.xml\""));
     QVERIFY(!written.contains(folder.toUtf8()));
 }
@@ -345,7 +325,7 @@ void TestOFDWriter::refusedWritesChangeNothing()
     if (model == "none")
         list.reset();
     else if (model != "empty")
-        list->SignatureEntries->append(sealEntry(package + "/Doc_0", 2, 3, inFolder(package, {kContent})));
+        list->SignatureEntries->append(sealEntry(package + "/Doc_0", 2, 3, PackageFixture::inFolder(package, {kContent})));
     if (model == "unsigned entry")
         list->SignatureEntries->last()->setSignatureList(new QVector<Signature *>);
     if (model == "no signed info")

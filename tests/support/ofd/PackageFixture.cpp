@@ -312,6 +312,20 @@ QByteArray PackageFixture::xml(const QString &root, const QString &attributes, c
         .toUtf8();
 }
 
+QString PackageFixture::docBody(const QString &docRoot, const QString &signatures)
+{
+    QString body = QStringLiteral("<ofd:DocBody><ofd:DocRoot>%1</ofd:DocRoot>").arg(docRoot);
+    if (!signatures.isNull())
+        body += QStringLiteral("<ofd:Signatures>%1</ofd:Signatures>").arg(signatures);
+    return body + QStringLiteral("</ofd:DocBody>\n");
+}
+
+QByteArray PackageFixture::signatureFile(const QString &signedInfo, const QString &tail)
+{
+    return xml(QStringLiteral("Signature"), QString(),
+               QStringLiteral("<ofd:SignedInfo>%1</ofd:SignedInfo>%2").arg(signedInfo, tail));
+}
+
 PackageFixture::Files PackageFixture::sampleV1()
 {
     Files files;
@@ -374,6 +388,14 @@ PackageFixture::Files PackageFixture::generated(int pages)
     return files;
 }
 
+PackageFixture::Files PackageFixture::movedTo(const QString &folder, const Files &files)
+{
+    Files moved;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        moved[folder + it.key()] = it.value();
+    return moved;
+}
+
 bool PackageFixture::writeFolder(const QString &folder, const Files &files)
 {
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -392,4 +414,18 @@ bool PackageFixture::writeZip(const QString &zipPath, const Files &files)
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         entries.append({it.key(), it.value(), false});
     return ZipFixture::zipEntries(zipPath, entries);
+}
+
+QByteArray PackageFixture::readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList PackageFixture::inFolder(const QString &folder, const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder + QLatin1Char('/') + name;
+    return paths;
 }

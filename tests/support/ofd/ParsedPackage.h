@@ -4,9 +4,11 @@
 #include "PackageFixture.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class CT_Layer;
+class CT_Signature;
 class Document;
 class OFD;
 class Page;
@@ -28,6 +30,9 @@ public:
     Page *page(int index) const;
     CT_Layer *layer(int page, int index) const;
     Signatures *signatures() const;
+
+    // The absolute paths of the file references of an entry's signature.
+    static QStringList referencePaths(const CT_Signature *entry);
 
 private:
     QTemporaryDir dir;
