@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QList>
+#include <QPainter>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
@@ -130,6 +132,22 @@ int RdUtility::calStringWidth(const QFont& font, const QString& text) const
 QString RdUtility::getElideText(const QString& text, QFont font, int width, Qt::TextElideMode mode) const
 {
     return QFontMetrics(font).elidedText(text, mode, width);
+}
+
+void RdUtility::paintGradientBand(QPainter& painter, const QSize& size, const QColor& top, const QColor& bottom,
+                                  const QColor& line) const
+{
+    const int w = size.width();
+    const int h = size.height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient gradient(w / 2, 0, w / 2, h);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.setBrush(gradient);
+    painter.drawRect(0, 0, w, h);
+    painter.setPen(line);
+    painter.drawLine(0, h, w, h);
 }
 
 QString RdUtility::uuid() const

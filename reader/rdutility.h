@@ -3,6 +3,7 @@
 
 #include "rdpath.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QSize>
@@ -10,6 +11,8 @@
 
 // Small services of the reader shell: folders, screen scale and geometry, fonts and text widths,
 // identifiers and folder copies. One instance per process, used from the GUI thread only.
+class QPainter;
+
 class RdUtility
 {
 public:
@@ -27,6 +30,9 @@ public:
     QFont getFont(int pixelSize, bool bold) const;
     int calStringWidth(const QFont& font, const QString& text) const;
     QString getElideText(const QString& text, QFont font, int width, Qt::TextElideMode mode) const;
+    // The look of the tab's strips: a top-to-bottom gradient over size, a line along the bottom edge.
+    void paintGradientBand(QPainter& painter, const QSize& size, const QColor& top, const QColor& bottom,
+                           const QColor& line) const;
     // 36 upper-case characters in groups of 8-4-4-4-12, without braces.
     QString uuid() const;
     // Shows the folder that holds the file in the desktop's file manager.

@@ -1,8 +1,8 @@
 #include "tipswidget.h"
 
-#include <QBrush>
+#include "rdutility.h"
+
 #include <QFont>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
@@ -17,17 +17,7 @@ void TipsWidget::paintEvent(QPaintEvent* event)
     const int w = width();
     const int h = height();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-
-    QLinearGradient gradient(w / 2, 0, w / 2, h);
-    gradient.setColorAt(0, topColor);
-    gradient.setColorAt(1, bottomColor);
-    painter.setBrush(QBrush(gradient));
-    painter.drawRect(0, 0, w, h);
-
-    painter.setPen(QPen(lineColor));
-    painter.drawLine(0, h, w, h);
+    RdUtility::getInstance()->paintGradientBand(painter, size(), topColor, bottomColor, lineColor);
 
     painter.drawPixmap(10, h / 2 - icon.height() / 2, icon);
 

@@ -1,0 +1,70 @@
+#ifndef NORBEXPKI_H
+#define NORBEXPKI_H
+
+/* The PKI C interface: plain bytes in, plain bytes out.
+ *
+ * Certificate, chain, key and PKCS#12 inputs are a pointer and a signed 32-bit length: above 0
+ * bytes in memory, below 0 a NUL-terminated text in memory, 0 a NUL-terminated file path. Data
+ * to digest, sign or verify and signatures are memory only. Outputs go to a caller buffer with an
+ * in/out length: capacity in, full result length out (also when the result did not fit).
+ * Passwords are NUL-terminated; null and empty both mean none.
+ *
+ * Digest, Sign and Verify answer 0 ok, 2 bad argument, 3 buffer missing or too small (the needed
+ * length has been written), 4 certificate unreadable, 5 key unreadable, 6 signing failed,
+ * 7 verification failed, 8 digest failed, 9 unknown hash selector.
+ * Hash selectors: 0 SM3, 1 MD5, 2 SHA-1, 3 SHA-256, 4 SHA-224, 5 SHA-384, 6 SHA-512.
+ * SM2 keys sign and verify with SM3 only, over the default user ID "1234567812345678".
+ * Output format selectors: 2 DER, any other value PEM. */
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int Digest(const unsigned char *data, unsigned int dataLen, unsigned int hashSel, unsigned char *digest,
+           unsigned int *digestLen);
+int Sign(const unsigned char *data, int dataLen, const char *key, int keyLen, const char *keyPass,
+         unsigned int hashSel, unsigned char *sig, unsigned int *sigLen);
+int Verify(const unsigned char *data, int dataLen, const char *cert, int certLen, unsigned int hashSel,
+           const unsigned char *sig, int sigLen);
+
+/* PKCS#12 and conversions answer 0 on success (also when the buffer was too short: the returned
+ * length then exceeds the capacity and nothing was copied) or a negative code.
+ * GetPfxFromCertKey: -3 missing argument, -1 chain unreadable or empty, -2 key unreadable,
+ * -5 key does not belong to the first certificate, -4 PKCS#12 creation failed. The PKCS#12 uses
+ * the crypto library's default algorithms. */
+int GetPfxFromCertKey(const char *chain, int chainLen, const char *key, int keyLen, const char *keyPass,
+                      unsigned char *pfx, int *pfxLen, const char *pfxPass);
+/* -3 missing argument, -1 input cannot be opened, -2 not a PKCS#12 or wrong password (outputs
+ * untouched), -4 an output could not be written. The certificate output holds the signer
+ * certificate first, then the other certificates; the key is protected when keyPass is given. */
+int GetCertKeyFromPfx(const char *pfx, int pfxLen, const char *pfxPass, int format, unsigned char *cert,
+                      int *certLen, unsigned char *key, int *keyLen, const char *keyPass);
+/* -1 input unreadable or conversion failed. */
+int CertConv(const char *cert, int certLen, int format, unsigned char *out, int *outLen);
+int KeyConv(const char *key, int keyLen, const char *pass, int format, unsigned char *out, int *outLen);
+
+/* Key parameters as minimal big-endian bytes. GetRsaParam: -1 missing length pointer, -2 no
+ * usable RSA key; the private values are written only when the key has them. GetEccVal and
+ * GetEccXY: -1 on any failure. */
+int GetRsaParam(const char *key, int keyLen, const char *pass, int unused, unsigned char *n, int *nLen,
+                unsigned char *e, int *eLen, unsigned char *p, int *pLen, unsigned char *q, int *qLen,
+                unsigned char *dmp1, int *dmp1Len, unsigned char *dmq1, int *dmq1Len, unsigned char *iqmp,
+                int *iqmpLen);
+int GetEccVal(const char *key, int keyLen, const char *pass, unsigned char *val, int *valLen);
+int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned char *y, int *yLen);
+
+#ifdef __cplusplus
+}
+
+/* The digest of a hash selector, or null. */
+const EVP_MD *GetMd(int selector);
+/* Writes the number big-endian without leading zeros when it fits; the length is always set. */
+void trans_to_bin(const BIGNUM *number, unsigned char *buffer, int *length);
+/* A certificate's public key, else a public key, else a private key (caller frees); or null. */
+EVP_PKEY *get_key(const char *key, int keyLen, const char *pass);
+#endif
+
+#endif
