@@ -150,7 +150,8 @@ void readChildText(QString &target, const QDomElement &parent, const QString &na
         target = child.text();
 }
 
-ST_ID presentID(const QDomElement &element, const QString &attribute)
+// Read whether or not the attribute is there: a missing one gives {0, not null}.
+ST_ID idAttribute(const QDomElement &element, const QString &attribute)
 {
     return ST_ID(toInt(element.attribute(attribute)), false);
 }
@@ -616,7 +617,7 @@ Signatures *OFDParser::readSignature()
 CT_Signature *OFDParser::readSignatureEntry(const QDomElement &element) const
 {
     auto *entry = new CT_Signature(kEmpty, kEmpty, kEmpty);
-    entry->ID = presentID(element, QStringLiteral("ID"));
+    entry->ID = idAttribute(element, QStringLiteral("ID"));
     entry->BaseLoc = location(QStringLiteral("Signature"), element.attribute(QStringLiteral("BaseLoc")));
     entry->Type = element.attribute(QStringLiteral("Type"));
     return entry;
@@ -680,8 +681,8 @@ void OFDParser::readStampAnnot(CT_SignedInfo *info, const QDomElement &element) 
     if (element.isNull())
         return;
     info->StampAnnot = new CT_StampAnnot;
-    info->StampAnnot->ID = presentID(element, QStringLiteral("ID"));
-    info->StampAnnot->PageRef = presentID(element, QStringLiteral("PageRef"));
+    info->StampAnnot->ID = idAttribute(element, QStringLiteral("ID"));
+    info->StampAnnot->PageRef = idAttribute(element, QStringLiteral("PageRef"));
     readBoxAttribute(info->StampAnnot->Boundary, element, QStringLiteral("Boundary"));
 }
 
