@@ -16,8 +16,12 @@
  * SM2 keys sign and verify with SM3 only, over the default user ID "1234567812345678".
  * Output format selectors: 2 DER, any other value PEM. */
 
+#include "CertDetailInfo.h"
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -55,6 +59,79 @@ int GetRsaParam(const char *key, int keyLen, const char *pass, int unused, unsig
                 int *iqmpLen);
 int GetEccVal(const char *key, int keyLen, const char *pass, unsigned char *val, int *valLen);
 int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned char *y, int *yLen);
+
+/* Certificate chains: the certificate first, then each issuer fetched from the caIssuers http(s)
+ * address of the previous certificate's authority information access (30 s per download), up to
+ * the first self-issued certificate, at most 16 certificates and never one twice. Failed downloads
+ * only end the walk. Nothing is cached: every call downloads again.
+ *
+ * GetCertChain: 0 the chain's length is set, and the chain written when it fits (a too small or
+ * null buffer is a size query that still downloads); 1 certificate unreadable or conversion
+ * failed, 2 out of memory. The flag (may be null) says whether the chain ends in a self-issued
+ * certificate. */
+int GetCertChain(const char *cert, int certLen, int format, unsigned char *chain, int *chainLen, int *selfIssued);
+/* The certificates of a signedData or signedAndEnvelopedData PKCS#7, in stored order: 0, else 1. */
+int GetP7bCerts(const char *p7b, int p7bLen, int format, unsigned char *certs, int *certsLen);
+/* The number of certificates of the chain, or -1. Without lengths it only counts, so that the
+ * caller can size both arrays (one entry per certificate). With lengths, entry i is set to
+ * certificate i's DER length, and the DER written to certs[i] when the entry was at least that large. */
+int SplitCertChain(const char *chain, int chainLen, unsigned char **certs, int *certLens);
+
+/* Chain verification at the check time (seconds since 1970 UTC, 0 now): 0 valid, otherwise an
+ * X.509 verification error number of the crypto library, of which 9 means not yet valid, 10
+ * expired, 27 not trusted, -1 the check could not be set up.
+ *
+ * VerifyCert trusts the given chain: 1 certificate unreadable, 2 chain unreadable (also when both
+ * are). The chain must end in a self-signed certificate. */
+int VerifyCert(const char *cert, int certLen, const char *chain, int chainLen, int64_t checkTime);
+/* Builds the certificate's chain once, as GetCertChain does, and verifies the certificate against
+ * it when it ends in one of the trusted root certificates (TrustSettings): 1 certificate
+ * unreadable or the chain does not end self-issued (see the flag, may be null, as for
+ * GetCertChain), 27 its self-issued end is not a trusted root, else as VerifyCert. A caller that
+ * retries an incomplete chain calls this again while the flag stays 0. */
+int VerifyCertChain(const char *cert, int certLen, int64_t checkTime, int *selfIssued);
+
+/* Fills the record from the certificate (read without password) in the two passes of
+ * CertDetailInfo.h: 1 filled, 0 no certificate could be read (the record is untouched). */
+int GetCertInfo(const char *cert, int certLen, CertDetailInfo_st *info);
+
+/* Certificate requests. Hashes: 1 SHA-1, 2 SHA-256, 3 SHA-384, 4 SHA-512, 5 SM3. Key types: 1 RSA
+ * 2048, 2 RSA 4096, 16 EC P-256, 32 EC P-384, 48 EC P-521 (with hashes 1 to 4), 256 SM2 (with SM3
+ * only). Subject fields are NUL-terminated; an empty field is left out. */
+typedef struct stuCSRSUBJECT {
+    char CN[64];
+    char O[64];
+    char OU[64];
+    char C[3];
+    char ST[128];
+    char L[128];
+    char emailAddress[128];
+} stuCSRSUBJECT;
+
+/* What CheckCSR reads out of a request: the subject as "name=value " entries, each followed by
+ * CR LF, then any subjectAltName; "RSA", "DSA", "SM2" or "ECDSA" and the key size; the name of
+ * the signature algorithm. */
+typedef struct stuCSRINFO {
+    char subject[1024];
+    char keyType[24];
+    int64_t keyBits;
+    char sigAlg[30];
+} stuCSRINFO;
+
+/* A PEM request with a new key; the PEM key (PKCS#1 or SEC1) only when keyLen is given. Outputs
+ * take what fits and the lengths are set to the full lengths. 0 ok, -1 not made, -2 bad argument. */
+int GenerateCSR(const stuCSRSUBJECT *subject, int hash, int keyType, unsigned char *req, uint32_t *reqLen,
+                unsigned char *key, uint32_t *keyLen);
+/* Checks a pasted PEM request. 0 ok, -1 not a usable PEM request, -2 signature wrong, -3 key or
+ * subject unusable, -4 algorithm name not written. */
+int CheckCSR(const char *csr, int csrLen, stuCSRINFO *info);
+/* GenerateCSR with the key pair made on a PKCS#11 token, where it stays. -3 engine not loaded,
+ * -4 engine not initialised, -5 token list unreadable, -6 serial not among the tokens, -7 login
+ * failed, -8 session not taken; otherwise the result of GenerateCSR. A key usage of 1 (exchange)
+ * or 2 (signing) is handed to the token; a session, when not 0, is one the caller logged in. */
+int GenerateCSRWithKey(const char *module, const char *serial, const char *pin, const char *container,
+                       unsigned long session, const stuCSRSUBJECT *subject, int hash, int keyType, int keyUsage,
+                       unsigned char *req, uint32_t *reqLen);
 
 #ifdef __cplusplus
 }
