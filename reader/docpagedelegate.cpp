@@ -1,5 +1,7 @@
 #include "docpagedelegate.h"
 
+#include "rdpkidelegate.h"
+
 DocPageDelegate::DocPageDelegate(QObject* parent)
     : QObject(parent)
 {
@@ -53,4 +55,19 @@ void DocPageDelegate::addPageImgData(QImage* image)
 QList<QImage*> DocPageDelegate::getPageImgData() const
 {
     return m_pageImages;
+}
+
+bool DocPageDelegate::sealLogin(const QString& pin, const QString& sealPath, const QString& certPath)
+{
+    return RdPkiDelegate::sealLogin(pin, sealPath, certPath);
+}
+
+QString DocPageDelegate::getSealImagePath(const QString& picturePath, const QString& sealPath)
+{
+    return RdPkiDelegate::getSealImagePath(picturePath, sealPath);
+}
+
+void DocPageDelegate::getCertInfo(const QString& cert, long length, int kind, CertDetailInfo_st& info)
+{
+    RdPkiDelegate::getCertInfo(cert, length, kind, info);
 }

@@ -7,6 +7,7 @@
 
 class CT_SealData;
 class QImage;
+struct CertDetailInfo_st;
 
 // One page of the signing state: its image path, index, height, seal records and page images,
 // only stored and returned.
@@ -30,6 +31,11 @@ public:
     QList<CT_SealData*> getCtSealData() const;
     void addPageImgData(QImage* image);
     QList<QImage*> getPageImgData() const;
+
+    // The seal operations of RdPkiDelegate.
+    static bool sealLogin(const QString& pin, const QString& sealPath, const QString& certPath);
+    static QString getSealImagePath(const QString& picturePath, const QString& sealPath);
+    static void getCertInfo(const QString& cert, long length, int kind, CertDetailInfo_st& info);
 
 private:
     QString m_pageImagePath;
