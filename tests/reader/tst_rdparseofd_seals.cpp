@@ -1,17 +1,26 @@
 #include "CT_Reference.h"
+#include "CertificateProfile.h"
+#include "CryptoFixtures.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "LoadRecorder.h"
 #include "PackageFixture.h"
 #include "References.h"
+#include "SealDo.h"
 #include "Signature.h"
+#include "TestHttpServer.h"
+#include "TestSeal.h"
+#include "TestSignedValue.h"
 #include "UnitTool.h"
 #include "WorkRoot.h"
 #include "ZipTool.h"
+#include "common/TrustSettings.h"
 #include "rdpkidelegate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +31,8 @@
 namespace {
 const QString kSign0 = QStringLiteral("Doc_0/Signs/Sign_0/Signature.xml");
 const QString kSign1 = QStringLiteral("Doc_0/Signs/Sign_1/Signature.xml");
+const QString kSignFolder0 = QStringLiteral("Doc_0/Signs/Sign_0/");
+const QByteArray kPin = "123456";
 
 int px(double mm)
 {
@@ -62,10 +73,14 @@ CT_SignedInfo* signedInfoOf(const Signatures* signatures, int entry)
 }
 }
 
+// How the first signature of the sample package is signed.
+enum class Signer { TestSupport, SealEngine, Untrusted };
+
 class TestRdParseOfdSeals : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void hashAlgorithm_data();
     void hashAlgorithm();
     void verifySeal_data();
@@ -76,12 +91,88 @@ private slots:
     void changedPackages_data();
     void changedPackages();
     void referenceLeavingPackage();
+    void signedPackages_data();
+    void signedPackages();
+    void borrowedSignatureValue();
 
 private:
     QList<QList<CT_SealData*>> load(LoadRecorder& recorder, const PackageFixture::Files& files);
+    // The sample package with a real seal and signature value for its first signature.
+    PackageFixture::Files signedSample(Signer signer);
+    QByteArray engineSignedValue(const QByteArray& signatureXml);
 
     QTemporaryDir m_dir;
+    TestHttpServer m_server;
+    TestIdentity m_root;
+    TestIdentity m_signer;
+    TestIdentity m_stranger;
 };
+
+void TestRdParseOfdSeals::initTestCase()
+{
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.start());
+    CertificateProfile profile = CertificateProfile::endEntity(QStringLiteral("Loader Signer"));
+    profile.caIssuersUrl = m_server.url("/root.cer");
+    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Loader Root"));
+    m_signer = m_root.issue(TestKey::generate(KeyType::Sm2), profile);
+    const TestIdentity strangerRoot =
+        TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Stranger Root"));
+    profile.caIssuersUrl = m_server.url("/stranger.cer");
+    m_stranger = strangerRoot.issue(TestKey::generate(KeyType::Sm2), profile);
+    QVERIFY(!m_signer.isNull() && !m_stranger.isNull());
+    m_server.route("/root.cer", TestHttpResponse::ok(m_root.certificate().der()));
+    m_server.route("/stranger.cer", TestHttpResponse::ok(strangerRoot.certificate().der()));
+
+    // Only the test root is trusted.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
+    QVERIFY(writeFile(m_dir.filePath("roots/root.pem"), m_root.certificate().pem()));
+    const std::unique_ptr<QSettings> settings = TrustSettings::open();
+    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
+    settings->setValue(TrustSettings::userRootsKey, QString());
+    settings->sync();
+}
+
+QByteArray TestRdParseOfdSeals::engineSignedValue(const QByteArray& signatureXml)
+{
+    const QString folder = m_dir.filePath("engine");
+    const QString pfx = m_dir.filePath("signer.pfx");
+    const QString sealFile = m_dir.filePath("seal.esl");
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder) || !writeFile(folder + "/Signature.xml", signatureXml)
+        || !writeFile(pfx, m_signer.pkcs12(kPin, {m_root.certificate()})) || !writeFile(sealFile, TestSeal::der()))
+        return QByteArray();
+    std::unique_ptr<CT_SealData> record(RdPkiDelegate::newSealData());
+    SealDo seal;
+    seal.setSealPathFile(sealFile);
+    seal.setSignCertPathFile(pfx);
+    seal.setPin(QString::fromLatin1(kPin));
+    seal.InitSealParams();
+    const long signedResult = seal.SignDatas(folder + "/SignedValue.dat", record.get());
+    seal.UnInitSealParams();
+    if (!record->picPath.isEmpty())
+        QFile::remove(record->picPath);
+    return signedResult == 0 ? PackageFixture::readFile(folder + "/SignedValue.dat") : QByteArray();
+}
+
+PackageFixture::Files TestRdParseOfdSeals::signedSample(Signer signer)
+{
+    PackageFixture::Files files = PackageFixture::sampleV1();
+    QByteArray& value = files[kSignFolder0 + "SignedValue.dat"];
+    files[kSignFolder0 + "Seal.esl"] = TestSeal::der();
+    if (signer == Signer::SealEngine) {
+        value = engineSignedValue(files[kSign0]);
+        return files;
+    }
+    TestSignedValueParts parts;
+    parts.signer = signer == Signer::Untrusted ? m_stranger : m_signer;
+    parts.signedFile = files[kSign0];
+    value = TestSignedValue::der(parts);
+    return files;
+}
 
 QList<QList<CT_SealData*>> TestRdParseOfdSeals::load(LoadRecorder& recorder, const PackageFixture::Files& files)
 {
@@ -255,6 +346,79 @@ void TestRdParseOfdSeals::referenceLeavingPackage()
     QFile::remove(outsidePath);
     QCOMPARE(seals.size(), 2);
     QCOMPARE(seals.at(0).first()->docChanged, true);
+}
+
+void TestRdParseOfdSeals::signedPackages_data()
+{
+    QTest::addColumn<int>("signer");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("withCert");
+    QTest::addColumn<int>("certStatus");
+    const int support = int(Signer::TestSupport);
+    const QString content = QStringLiteral("Doc_0/Pages/Page_0/Content.xml");
+    QTest::newRow("signed by the test support") << support << QString() << QByteArray() << QByteArray() << false
+                                                << true << 0;
+    QTest::newRow("signed by the seal engine") << int(Signer::SealEngine) << QString() << QByteArray() << QByteArray()
+                                               << false << true << 0;
+    QTest::newRow("one byte of a page changed") << support << content << QByteArray("page one")
+                                                << QByteArray("page onE") << true << true << 0;
+    QTest::newRow("Signature.xml changed") << support << kSign0 << QByteArray("Version=\"1.0\"")
+                                           << QByteArray("Version=\"1.1\"") << false << false << -2;
+    QTest::newRow("untrusted signer") << int(Signer::Untrusted) << QString() << QByteArray() << QByteArray() << false
+                                      << true << 27;
+}
+
+void TestRdParseOfdSeals::signedPackages()
+{
+    QFETCH(int, signer);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, changed);
+    QFETCH(bool, withCert);
+    QFETCH(int, certStatus);
+    PackageFixture::Files files = signedSample(Signer(signer));
+    QVERIFY(!files[kSignFolder0 + "SignedValue.dat"].isEmpty());
+    if (!file.isEmpty()) {
+        QVERIFY(files[file].contains(from));
+        files[file].replace(from, to);
+    }
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, files);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).size(), 1);
+    const CT_SealData* seal = seals.at(0).first();
+    QCOMPARE(seal->docChanged, changed);
+    QCOMPARE(!seal->signCert.isEmpty(), withCert);
+    QCOMPARE(seal->certStatus, certStatus);
+    QCOMPARE(seal->sealName, QString::fromUtf8("测试专用章"));
+    QVERIFY(QFile::exists(seal->picPath));
+    QCOMPARE(seal->signedInfo, signedInfoOf(recorder.signatures, 0));
+    QCOMPARE(QPoint(int(seal->x), int(seal->y)), QPoint(px(120), px(200)));
+    // The placeholder value of the second signature stays unverified.
+    QVERIFY(seals.at(1).first()->signCert.isEmpty());
+    QVERIFY(seals.at(1).first()->certStatus != 0);
+}
+
+// A signature that names another signature's value is not verified with that one's Signature.xml.
+void TestRdParseOfdSeals::borrowedSignatureValue()
+{
+    PackageFixture::Files files = signedSample(Signer::TestSupport);
+    QByteArray& second = files[kSign1];
+    const QByteArray own = "<ofd:SignedValue>SignedValue.dat</ofd:SignedValue>";
+    QVERIFY(second.contains(own));
+    second.replace(own, "<ofd:SignedValue>../Sign_0/SignedValue.dat</ofd:SignedValue>");
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = load(recorder, files);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).first()->certStatus, 0);
+    const CT_SealData* borrowing = seals.at(1).first();
+    QVERIFY(borrowing->signCert.isEmpty());
+    QVERIFY(borrowing->sealName.isEmpty());
+    QVERIFY(borrowing->certStatus != 0);
 }
 
 QTEST_MAIN(TestRdParseOfdSeals)
