@@ -2,12 +2,8 @@
 #include "CryptoFixtures.h"
 #include "SealDo.h"
 #include "TestHttpServer.h"
-#include "common/TrustSettings.h"
 
-#include <QSettings>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -103,13 +99,7 @@ void TestSealCertificates::initTestCase()
     m_chainPem = m_signer.certificate().pem() + m_ca.certificate().pem() + m_root.certificate().pem();
 
     // Only the root is trusted.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
-    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
-    QVERIFY(writeFixture(m_dir.filePath("roots/root.pem"), m_root.certificate().pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
-    settings->setValue(TrustSettings::userRootsKey, QString());
-    settings->sync();
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.path()));
 }
 
 void TestSealCertificates::certInfo_data()

@@ -1,9 +1,8 @@
 #include "CT_Reference.h"
-#include "CertificateProfile.h"
-#include "CryptoFixtures.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
+#include "CryptoFixtures.h"
 #include "LoadRecorder.h"
 #include "PackageFixture.h"
 #include "References.h"
@@ -15,12 +14,10 @@
 #include "UnitTool.h"
 #include "WorkRoot.h"
 #include "ZipTool.h"
-#include "common/TrustSettings.h"
 #include "rdpkidelegate.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,12 +47,6 @@ QByteArray digest(const QByteArray& data, const EVP_MD* md)
 QByteArray sm3(const QByteArray& data)
 {
     return digest(data, EVP_sm3());
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // The seal records of every page of a loaded package.
@@ -127,13 +118,7 @@ void TestRdParseOfdSeals::initTestCase()
     m_server.route("/stranger.cer", TestHttpResponse::ok(strangerRoot.certificate().der()));
 
     // Only the test root is trusted.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
-    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
-    QVERIFY(writeFile(m_dir.filePath("roots/root.pem"), m_root.certificate().pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
-    settings->setValue(TrustSettings::userRootsKey, QString());
-    settings->sync();
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.path()));
 }
 
 QByteArray TestRdParseOfdSeals::engineSignedValue(const QByteArray& signatureXml)
@@ -142,8 +127,8 @@ QByteArray TestRdParseOfdSeals::engineSignedValue(const QByteArray& signatureXml
     const QString pfx = m_dir.filePath("signer.pfx");
     const QString sealFile = m_dir.filePath("seal.esl");
     QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder) || !writeFile(folder + "/Signature.xml", signatureXml)
-        || !writeFile(pfx, m_signer.pkcs12(kPin, {m_root.certificate()})) || !writeFile(sealFile, TestSeal::der()))
+    if (!QDir().mkpath(folder) || !writeFixture(folder + "/Signature.xml", signatureXml)
+        || !writeFixture(pfx, m_signer.pkcs12(kPin, {m_root.certificate()})) || !writeFixture(sealFile, TestSeal::der()))
         return QByteArray();
     std::unique_ptr<CT_SealData> record(RdPkiDelegate::newSealData());
     SealDo seal;
@@ -216,7 +201,7 @@ void TestRdParseOfdSeals::verifySeal_data()
     const QByteArray content = "<ofd:Page/>";
     const QString file = m_dir.filePath("Content.xml");
     const QString list = m_dir.filePath("Signs/Signatures.xml");
-    writeFile(file, content);
+    writeFixture(file, content);
     const QString good = sm3(content);
     const QString sha256 = digest(content, EVP_sha256());
 
@@ -336,7 +321,7 @@ void TestRdParseOfdSeals::referenceLeavingPackage()
 {
     const QByteArray outside = "<outside/>";
     const QString outsidePath = WorkRoot::path() + QStringLiteral("/outside.xml");
-    QVERIFY(writeFile(outsidePath, outside));
+    QVERIFY(writeFixture(outsidePath, outside));
     PackageFixture::Files files = PackageFixture::sampleV1();
     QByteArray& signature = files[kSign0];
     QVERIFY(signature.contains(sm3(files["OFD.xml"])));

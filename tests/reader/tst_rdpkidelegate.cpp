@@ -1,5 +1,6 @@
 #include "CT_SealData.h"
 #include "CertDetailInfo.h"
+#include "CryptoFixtures.h"
 #include "SealDo.h"
 #include "TestSeal.h"
 #include "TestSealSigner.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,12 +24,6 @@ const QByteArray kPin = "123456";
 QString textOf(const DataVal_st& entry)
 {
     return entry.data ? QString::fromUtf8(entry.data) : QString();
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // Presses OK on the message boxes that come up while it lives and keeps their texts.
@@ -78,7 +72,7 @@ void TestRdPkiDelegate::initTestCase()
     m_signer = TestSealSigner::make();
     QVERIFY(!m_signer.signer.isNull());
     m_pfx = m_dir.filePath("signer.pfx");
-    QVERIFY(writeFile(m_pfx, m_signer.pkcs12(kPin)));
+    QVERIFY(writeFixture(m_pfx, m_signer.pkcs12(kPin)));
 }
 
 void TestRdPkiDelegate::newSealDataIsBlank()
@@ -137,7 +131,7 @@ void TestRdPkiDelegate::sealLogin_data()
     QTest::addColumn<QString>("pin");
     QTest::addColumn<bool>("refused");
     const QString other = m_dir.filePath("signer.cer");
-    writeFile(other, m_signer.signer.certificate().pem());
+    writeFixture(other, m_signer.signer.certificate().pem());
     QTest::newRow("right PIN") << m_pfx << QString(kPin) << false;
     QTest::newRow("wrong PIN") << m_pfx << QStringLiteral("654321") << true;
     QTest::newRow("no PKCS#12: not checked") << other << QStringLiteral("654321") << false;
@@ -169,7 +163,7 @@ void TestRdPkiDelegate::sealImage()
     QFETCH(QByteArray, seal);
     QFETCH(bool, written);
     const QString sealPath = m_dir.filePath("Seal.esl");
-    QVERIFY(writeFile(sealPath, seal));
+    QVERIFY(writeFixture(sealPath, seal));
     for (int holder = 0; holder < 2; ++holder) {
         const QString picture = WorkRoot::createFile(QStringLiteral("Pic"), QStringLiteral("seal"), QStringLiteral(".png"));
         const QString answer = holder == 0 ? RdPkiDelegate::getSealImagePath(picture, sealPath)

@@ -22,5 +22,6 @@
 #include "TestCrl.h"
 #include "TestIdentity.h"
 #include "TestKey.h"
+#include "TestTrust.h"
 
 #endif
