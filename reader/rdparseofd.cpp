@@ -198,18 +198,21 @@ OFD* RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString& 
         return nullptr;
     }
     // The working folder is new and unique, so there is nothing of an earlier opening to delete.
-    std::unique_ptr<OFD> root;
-    if (ZipTool::extractDir(filePath, tempPath).isEmpty())
-        failure = QStringLiteral("文件不是有效的OFD压缩包");
-    else
-        root.reset(OFDParser(tempPath + QStringLiteral("/OFD.xml")).ofd);
-    if (failure.isEmpty())
-        failure = readProblem(root.get());
-    if (!failure.isEmpty()) {
-        root.reset();
+    OFD* root = readPackage(filePath, tempPath, failure);
+    if (!root)
         ZipTool::deleteFolder(tempPath);
+    return root;
+}
+
+OFD* RdParseOfd::readPackage(const QString& filePath, const QString& folder, QString& failure)
+{
+    if (ZipTool::extractDir(filePath, folder).isEmpty()) {
+        failure = QStringLiteral("文件不是有效的OFD压缩包");
+        return nullptr;
     }
-    return root.release();
+    std::unique_ptr<OFD> root(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
+    failure = readProblem(root.get());
+    return failure.isEmpty() ? root.release() : nullptr;
 }
 
 QString RdParseOfd::readProblem(const OFD* root)

@@ -59,7 +59,8 @@ signals:
     // Once, before any page: the first signature list (null for an unsigned package), the working
     // folder, and the model root that the list and every seal record's signedInfo point into. The
     // receiver keeps `model` as long as it uses them (the document's tab holds it and so releases
-    // the model with itself); the loader holds its own reference while it still reads the model.
+    // the model with itself); the loader holds its own reference while it still reads the model,
+    // so nothing may change the model before the last page has arrived.
     void sigSendSign(Signatures* sign, QString qsTempPath, QSharedPointer<OFD> model);
     // One page, in document order. The receiver owns `page`, its seal holder with the holder's
     // records, and every record of `dataList`.
@@ -80,6 +81,8 @@ private:
     void loadPages(const QSharedPointer<OFD>& model, const QString& filePath, const QString& tempPath);
     bool cancelled() const;
 
+    // The model of the package unpacked into `folder`, or null with the reason in `failure`.
+    static OFD* readPackage(const QString& filePath, const QString& folder, QString& failure);
     static QString readProblem(const OFD* root);
     static QSizeF pageSize(const Page* page, const Document* document);
     static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter);

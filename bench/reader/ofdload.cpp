@@ -232,12 +232,9 @@ int benchmark()
                         << " MB; " << kRuns << " runs, each phase in a fresh process\n";
     const QString result = dir.filePath(QStringLiteral("result"));
     Series series;
-    for (int run = -1; run < kRuns; ++run) { // run -1 warms the page cache
-        const QList<double> load = runPhase(kLoadPhase, file, result);
-        const QList<double> floors = runPhase(kFloorPhase, file, result);
-        if (run >= 0)
-            addRun(series, load, floors);
-    }
+    // The package was just written, so it is in the page cache from the first run on.
+    for (int run = 0; run < kRuns; ++run)
+        addRun(series, runPhase(kLoadPhase, file, result), runPhase(kFloorPhase, file, result));
     if (!series.ok) {
         fprintf(stderr, "a run failed\n");
         return 1;
