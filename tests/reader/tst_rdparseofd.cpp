@@ -92,6 +92,7 @@ class TestRdParseOfd : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void queuedTypesRegistered();
     void signalOrder_data();
     void signalOrder();
     void unsignedPackage();
@@ -112,6 +113,15 @@ void TestRdParseOfd::init()
 {
     QVERIFY(m_dir.isValid());
     loggedThreadWarnings.clear();
+}
+
+void TestRdParseOfd::queuedTypesRegistered()
+{
+    const RdParseOfd loader;
+    QVERIFY(!loader.parent());
+    QVERIFY(loader.thread() != QThread::currentThread());
+    for (const char* name : {"PageInfo*", "Signatures*", "QList<OfdDrawData *>", "QSharedPointer<OFD>"})
+        QVERIFY2(QMetaType::type(QMetaObject::normalizedType(name)) != QMetaType::UnknownType, name);
 }
 
 void TestRdParseOfd::signalOrder_data()
