@@ -175,6 +175,7 @@ void TestDocDataDelegate::firstSeal()
     QVERIFY(refs.contains("/OFD.xml"));
     QCOMPARE(doc->getSignatures()->SignatureEntries->size(), 1);
     QCOMPARE(doc->getSignatures()->SignatureEntries->last()->ID.id, qint64(2));
+    delete doc->getSignatures();
 }
 
 void TestDocDataDelegate::secondSeal()
@@ -195,6 +196,7 @@ void TestDocDataDelegate::secondSeal()
     QCOMPARE(annot.attribute("ID"), QStringLiteral("20"));
     QCOMPARE(annot.attribute("PageRef"), QStringLiteral("2"));
     QVERIFY(QFileInfo::exists(m_pkg + "/Doc_0/Signs/Sign_1/SignedValue.dat"));
+    delete doc->getSignatures();
 }
 
 void TestDocDataDelegate::failureLeavesFolder_data()
@@ -239,6 +241,8 @@ void TestDocDataDelegate::failureLeavesFolder()
     if (before)
         QCOMPARE(before->SignatureEntries->size(), entries);
     QCOMPARE(doc->getTempPath().isEmpty(), false);
+    if (failure == "second")
+        delete doc->getSignatures();
 }
 
 void TestDocDataDelegate::removedFolder()
@@ -302,6 +306,7 @@ void TestDocDataDelegate::pinClearedWithNewCertificate()
     QVERIFY(stamp(*doc, 0, &record) != 0);
     doc->setStampPin(QString::fromLatin1(kPin));
     QCOMPARE(stamp(*doc, 0, &record), 0);
+    delete doc->getSignatures();
 }
 
 QTEST_MAIN(TestDocDataDelegate)
