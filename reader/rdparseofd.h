@@ -41,7 +41,7 @@ public:
     // Selectors of SealDo::DigestFile.
     enum HashAlgorithm { HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3, HashSha224 = 4 };
 
-    // The loader moves itself to its thread, so it cannot have a parent.
+    // The loader moves itself to its thread, so parent must be null.
     explicit RdParseOfd(QObject* parent = nullptr);
     ~RdParseOfd() override;
 
@@ -57,7 +57,7 @@ public:
 signals:
     void sigOfdToDoc(const QString& filePath);
     // Once, before any page: the first signature list (null for an unsigned package), the working
-    // folder, and the model root that the list and every seal record's signedInfo point into. The
+    // folder (the receiver's from now on, removed when the document closes), and the model root that the list and every seal record's signedInfo point into. The
     // receiver keeps `model` as long as it uses them (the document's tab holds it and so releases
     // the model with itself); the loader holds its own reference while it still reads the model,
     // so nothing may change the model before the last page has arrived.
