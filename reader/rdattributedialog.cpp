@@ -2,6 +2,8 @@
 
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
+#include "CertDetailInfo.h"
+#include "rdcerttexts.h"
 #include "rdcertificatedialog.h"
 
 #include <QFont>
@@ -276,7 +278,7 @@ void RdAttributeDialog::showTimestamp(const CT_SealData& record, const QString& 
     }
     m_timestampBox->setText(QStringLiteral("时间戳有效，由 %1\n签名时间戳时间：%2，此时间来源于受信任的时间戳，防伪造，"
                                            "防篡改，不可抵赖")
-                                .arg(firstCertificate(m_tsaChain).subjectCN, signDate));
+                                .arg(RdCertTexts::fromDetail(firstCertificate(m_tsaChain)).subjectCN, signDate));
 }
 
 void RdAttributeDialog::showLevel(const CT_SealData& record)
@@ -285,7 +287,7 @@ void RdAttributeDialog::showLevel(const CT_SealData& record)
         m_levelBox->setText(QStringLiteral("签名者：%1, 单位：%2").arg(sealNameText(record), record.sealMaker));
         return;
     }
-    const RdCertTexts signer = firstCertificate(record.signCert);
+    const RdCertTexts signer = RdCertTexts::fromDetail(firstCertificate(record.signCert));
     ShowCertLevelPic(GetCertLevel(signer.certPolicies.toLocal8Bit().constData()));
     m_levelBox->setText(QStringLiteral("签名者：%1, 单位：%2, 身份真实可信").arg(signer.subjectCN, signer.subjectO));
 }
@@ -318,9 +320,9 @@ void RdAttributeDialog::onShowTsaCert()
     openViewer(m_tsaChain, firstCertificate(m_tsaChain));
 }
 
-void RdAttributeDialog::openViewer(const QByteArray& bytes, const RdCertTexts& certificate)
+void RdAttributeDialog::openViewer(const QByteArray& bytes, const CertDetailInfo_st& certificate)
 {
-    QList<RdCertTexts> chain = chainCertificates(bytes);
+    QList<CertDetailInfo_st> chain = chainCertificates(bytes);
     if (chain.isEmpty())
         chain.append(certificate);
     m_certDialog->setCert(bytes, bytes.size());
@@ -329,17 +331,17 @@ void RdAttributeDialog::openViewer(const QByteArray& bytes, const RdCertTexts& c
     m_certDialog->exec();
 }
 
-RdCertTexts RdAttributeDialog::singleCertificate(const QByteArray&) const
+CertDetailInfo_st RdAttributeDialog::singleCertificate(const QByteArray&) const
 {
-    return RdCertTexts();
+    return CertDetailInfo_st{};
 }
 
-RdCertTexts RdAttributeDialog::firstCertificate(const QByteArray&) const
+CertDetailInfo_st RdAttributeDialog::firstCertificate(const QByteArray&) const
 {
-    return RdCertTexts();
+    return CertDetailInfo_st{};
 }
 
-QList<RdCertTexts> RdAttributeDialog::chainCertificates(const QByteArray&) const
+QList<CertDetailInfo_st> RdAttributeDialog::chainCertificates(const QByteArray&) const
 {
     return {};
 }

@@ -1,8 +1,6 @@
 #ifndef RDATTRIBUTEDIALOG_H
 #define RDATTRIBUTEDIALOG_H
 
-#include "rdcerttexts.h"
-
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -13,6 +11,7 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 class RdCertificateDialog;
+struct CertDetailInfo_st;
 
 // The "属性" window of one seal or signature: validity and signer, timestamp, seal (OFD only) and the
 // signer certificate's level, with the way on to the certificates themselves.
@@ -55,10 +54,10 @@ private:
     void showDetails(const CT_SealData& record, const QString& signDate);
     void showTimestamp(const CT_SealData& record, const QString& signDate);
     void showLevel(const CT_SealData& record);
-    void openViewer(const QByteArray& bytes, const RdCertTexts& certificate);
-    RdCertTexts singleCertificate(const QByteArray& base64) const;
-    RdCertTexts firstCertificate(const QByteArray& chain) const;
-    QList<RdCertTexts> chainCertificates(const QByteArray& chain) const;
+    void openViewer(const QByteArray& bytes, const CertDetailInfo_st& certificate);
+    CertDetailInfo_st singleCertificate(const QByteArray& base64) const;
+    CertDetailInfo_st firstCertificate(const QByteArray& chain) const;
+    QList<CertDetailInfo_st> chainCertificates(const QByteArray& chain) const;
 
     void layoutAttributePage(int x);
     void layoutTimestampPage(int x);

@@ -1,5 +1,6 @@
 #include "rdcertificatedialog.h"
 
+#include "CertDetailInfo.h"
 #include "rdeditwidget.h"
 #include "rdfilechooser.h"
 #include "rdtreewidget.h"
@@ -212,11 +213,16 @@ void RdCertificateDialog::clearCert()
     setCert(QByteArray(), 0);
 }
 
-void RdCertificateDialog::setCerInfo(const RdCertTexts& info, bool trusted)
+void RdCertificateDialog::setCerInfo(const CertDetailInfo_st& info, bool trusted)
+{
+    showCommon(RdCertTexts::fromDetail(info), trusted);
+}
+
+void RdCertificateDialog::showCommon(const RdCertTexts& info, bool trusted)
 {
     m_identityLabel->setText(trusted ? tr("Signer's identity is valid") : tr("The identity of the signer is unknown"));
     m_serialInFocus = info.serialNumber;
-    m_extKeyUsageLine->setText(GetExtkeyusage(info));
+    m_extKeyUsageLine->setText(extKeyUsageLines(info.extKeyUsage));
     m_fieldTree->setHeadText(info.subjectCN, QString());
     m_issuedToPanel->setInputText({info.subjectCN, info.subjectO, info.subjectOU, info.serialNumber});
     m_issuerPanel->setInputText({info.issuerCN, info.issuerO, info.issuerOU});
@@ -225,10 +231,15 @@ void RdCertificateDialog::setCerInfo(const RdCertTexts& info, bool trusted)
     m_tabWidget->setCurrentWidget(m_commonPage);
 }
 
-QString RdCertificateDialog::GetExtkeyusage(const RdCertTexts& info) const
+QString RdCertificateDialog::GetExtkeyusage(const CertDetailInfo_st& info) const
+{
+    return extKeyUsageLines(RdCertTexts::fromDetail(info).extKeyUsage);
+}
+
+QString RdCertificateDialog::extKeyUsageLines(const QStringList& oids) const
 {
     QString text;
-    for (const QString& oid : info.extKeyUsage) {
+    for (const QString& oid : oids) {
         for (const auto& line : kExtKeyUsageLines) {
             if (oid == QLatin1String(line.first)) {
                 text += QString::fromUtf8(line.second);
@@ -239,7 +250,15 @@ QString RdCertificateDialog::GetExtkeyusage(const RdCertTexts& info) const
     return text;
 }
 
-void RdCertificateDialog::addCertChain(const QList<RdCertTexts>& chain)
+void RdCertificateDialog::addCertChain(const QList<CertDetailInfo_st>& chain)
+{
+    QList<RdCertTexts> texts;
+    for (const CertDetailInfo_st& info : chain)
+        texts.append(RdCertTexts::fromDetail(info));
+    showChain(texts);
+}
+
+void RdCertificateDialog::showChain(const QList<RdCertTexts>& chain)
 {
     m_chainTree->clear();
     m_fieldValues.clear();

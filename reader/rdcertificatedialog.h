@@ -18,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class RdEditWidget;
 class RdTreeWidget;
+struct CertDetailInfo_st;
 struct TreeInfo;
 
 // The "Certificate information" window: one certificate in detail, the chain it belongs to, and saving
@@ -53,11 +54,12 @@ public:
 
     // What "Ok" saves, for this opening only: a Base64 certificate (OFD) or a PEM chain (PDF).
     void setCert(QByteArray bytes, int length);
-    // Fills the common page; trusted says whether the signer's identity is valid.
-    void setCerInfo(const RdCertTexts& info, bool trusted);
+    // Fills the common page; trusted says whether the signer's identity is valid. Nothing of the
+    // record is kept but copies of its texts.
+    void setCerInfo(const CertDetailInfo_st& info, bool trusted);
     // The chain, signer first; rebuilds the chain tree and the field values.
-    void addCertChain(const QList<RdCertTexts>& chain);
-    QString GetExtkeyusage(const RdCertTexts& info) const;
+    void addCertChain(const QList<CertDetailInfo_st>& chain);
+    QString GetExtkeyusage(const CertDetailInfo_st& info) const;
 
 public slots:
     void onTreeClicked(int type, int index);
@@ -74,6 +76,9 @@ private:
     void initDetailWidget();
     void initFieldTreeWidget();
     void initNameTables();
+    void showCommon(const RdCertTexts& info, bool trusted);
+    void showChain(const QList<RdCertTexts>& chain);
+    QString extKeyUsageLines(const QStringList& oids) const;
     TreeInfo* newNode(const QString& text) const;
     QList<TreeInfo*> createTreeInfoList(const QStringList& names, const QList<int>& types) const;
     QMap<TypeCerInfo, QString> fieldTexts(const RdCertTexts& info) const;

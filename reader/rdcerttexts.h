@@ -4,10 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+struct CertDetailInfo_st;
+
 // The texts of one certificate as the signature dialogs show them, copied out of the seal engine's
 // certificate record so that the dialogs keep nothing that points into its buffers.
 struct RdCertTexts
 {
+    // Buffers are read up to their NUL and never past their size; a field without buffer is empty.
+    static RdCertTexts fromDetail(const CertDetailInfo_st& info);
+
     int version = 0; // as encoded: 0 for v1, 2 for v3
     QString subjectCN;
     QString subjectO;

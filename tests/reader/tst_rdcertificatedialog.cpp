@@ -1,3 +1,4 @@
+#include "CertDetailInfo.h"
 #include "TestIconResources.h"
 #include "TestTranslator.h"
 #include "rdcertificatedialog.h"
@@ -20,28 +21,55 @@
 #include <memory>
 
 namespace {
-RdCertTexts texts(const QString& name, const QString& serial)
+// A certificate record whose texts live in the object, the way the seal engine hands records over.
+class Record
 {
-    RdCertTexts info;
-    info.subjectCN = name;
-    info.subjectO = name + " O";
-    info.subjectOU = name + " OU";
-    info.serialNumber = serial;
-    info.issuerCN = "Root";
-    info.issuerO = "Root O";
-    info.issuerOU = "Root OU";
-    info.notBefore = "2024-01-02:03:04:05";
-    info.notAfter = "2034-01-02:03:04:05";
-    info.sm3Thumbprint = "SM3:" + serial;
-    info.sha1Thumbprint = "SHA1:" + serial;
-    info.version = 2;
-    info.keyType = "SM2";
-    info.keyBits = 256;
-    info.signAlgName = "sm3SM2";
-    info.subject = "CN = " + name + "\n";
-    info.issuer = "CN = Root\n";
-    return info;
-}
+    Q_DISABLE_COPY(Record)
+public:
+    Record(const QByteArray& name, const QByteArray& serial)
+    {
+        set(&CertDetailInfo_st::subjectCN, name);
+        set(&CertDetailInfo_st::subjectO, name + " O");
+        set(&CertDetailInfo_st::subjectOU, name + " OU");
+        set(&CertDetailInfo_st::serialNumber, serial);
+        set(&CertDetailInfo_st::issuerCN, "Root");
+        set(&CertDetailInfo_st::issuerO, "Root O");
+        set(&CertDetailInfo_st::issuerOU, "Root OU");
+        set(&CertDetailInfo_st::notBefore, "2024-01-02:03:04:05");
+        set(&CertDetailInfo_st::notAfter, "2034-01-02:03:04:05");
+        set(&CertDetailInfo_st::sm3Thumbprint, "SM3:" + serial);
+        set(&CertDetailInfo_st::sha1Thumbprint, "SHA1:" + serial);
+        set(&CertDetailInfo_st::subject, "CN = " + name + "\n");
+        set(&CertDetailInfo_st::issuer, "CN = Root\n");
+        info.version = 2;
+        setKey("SM2", 256);
+        qstrcpy(info.signAlgName, "sm3SM2");
+    }
+
+    void set(DataVal_st CertDetailInfo_st::*field, const QByteArray& text) { set(info.*field, text); }
+    void setKey(const char* type, int bits)
+    {
+        qstrncpy(info.keyType, type, sizeof info.keyType);
+        info.keyBits = bits;
+    }
+    void setExtKeyUsage(const QList<QByteArray>& oids)
+    {
+        for (int i = 0; i < oids.size(); ++i)
+            set(info.extKeyUsage[i], oids.at(i));
+    }
+
+    CertDetailInfo_st info{};
+
+private:
+    void set(DataVal_st& field, const QByteArray& text)
+    {
+        m_texts.append(text);
+        field.data = const_cast<char*>(m_texts.last().constData());
+        field.size = text.size() + 1;
+    }
+
+    QList<QByteArray> m_texts;
+};
 
 QStringList panelTexts(RdEditWidget* panel)
 {
@@ -232,10 +260,10 @@ void TestRdCertificateDialog::layout()
 
 void TestRdCertificateDialog::commonPage()
 {
-    RdCertTexts signer = texts("Signer", "01:02");
-    signer.extKeyUsage = QStringList({"1.3.6.1.5.5.7.3.2", "1.3.6.1.5.5.7.3.4"});
+    Record signer("Signer", "01:02");
+    signer.setExtKeyUsage({"1.3.6.1.5.5.7.3.2", "1.3.6.1.5.5.7.3.4"});
     tabs()->setCurrentIndex(1);
-    m_dialog->setCerInfo(signer, true);
+    m_dialog->setCerInfo(signer.info, true);
     QCOMPARE(tabs()->currentIndex(), 0);
     QCOMPARE(identity(), QString("签名者的身份有效"));
     QCOMPARE(tabs()->widget(0)->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)->text(), QString("客户端身份验证\n安全电子邮件\n"));
@@ -246,39 +274,42 @@ void TestRdCertificateDialog::commonPage()
     QCOMPARE(panelTexts(panels.at(3)), QStringList({"SM3:01:02", "SHA1:01:02"}));
     QCOMPARE(fields()->topLevelItem(0)->text(0), QString("Signer"));
 
-    m_dialog->setCerInfo(RdCertTexts(), false);
+    m_dialog->setCerInfo(CertDetailInfo_st{}, false);
     QCOMPARE(identity(), QString("签名者的身份未知"));
     QCOMPARE(panelTexts(panels.at(0)), QStringList({"", "", "", ""}));
 }
 
 void TestRdCertificateDialog::chainTree()
 {
-    const RdCertTexts signer = texts("Signer", "01");
-    m_dialog->setCerInfo(signer, true);
-    m_dialog->addCertChain({signer, texts("Intermediate", "02"), texts("Root", "03")});
+    const Record signer("Signer", "01");
+    const Record intermediate("Intermediate", "02");
+    const Record root("Root", "03");
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({signer.info, intermediate.info, root.info});
     QCOMPARE(chain()->topLevelItemCount(), 1);
-    QTreeWidgetItem* root = chain()->topLevelItem(0);
-    QCOMPARE(root->text(0), QString("Root"));
-    QCOMPARE(root->child(0)->text(0), QString("Intermediate"));
-    QTreeWidgetItem* leaf = root->child(0)->child(0);
+    QTreeWidgetItem* top = chain()->topLevelItem(0);
+    QCOMPARE(top->text(0), QString("Root"));
+    QCOMPARE(top->child(0)->text(0), QString("Intermediate"));
+    QTreeWidgetItem* leaf = top->child(0)->child(0);
     QCOMPARE(leaf->text(0), QString("Signer"));
     QCOMPARE(chain()->currentItem(), leaf);
     QVERIFY(leaf->isSelected());
-    QVERIFY(root->isExpanded() && root->child(0)->isExpanded());
+    QVERIFY(top->isExpanded() && top->child(0)->isExpanded());
     QCOMPARE(fields()->topLevelItem(0)->text(0), QString("Signer"));
     // No leaf of the field tree is chosen yet: the pane shows the version.
     QCOMPARE(value(), QString("V3"));
 
     // Rebuilt from scratch for the next certificate.
-    m_dialog->setCerInfo(texts("Other", "09"), false);
-    m_dialog->addCertChain({texts("Other", "09")});
+    const Record other("Other", "09");
+    m_dialog->setCerInfo(other.info, false);
+    m_dialog->addCertChain({other.info});
     QCOMPARE(chain()->topLevelItemCount(), 1);
     QCOMPARE(chain()->topLevelItem(0)->text(0), QString("Other"));
     QCOMPARE(chain()->topLevelItem(0)->childCount(), 0);
     QCOMPARE(chain()->currentItem(), chain()->topLevelItem(0));
 
     // Switching to the details puts the certificate in focus back.
-    m_dialog->addCertChain({texts("Other", "09"), texts("Root", "03")});
+    m_dialog->addCertChain({other.info, root.info});
     chain()->setCurrentItem(chain()->topLevelItem(0));
     tabs()->setCurrentIndex(1);
     QCOMPARE(chain()->currentItem()->text(0), QString("Other"));
@@ -312,17 +343,18 @@ void TestRdCertificateDialog::field()
 {
     QFETCH(int, type);
     QFETCH(QString, expected);
-    RdCertTexts signer = texts("Signer", "0A:0B");
-    signer.publicKey = "04:AA";
-    signer.basicConstraints = "CA:FALSE";
-    signer.subjectKeyId = "11:22";
-    signer.authorityKeyId = "KeyID= 33:44";
-    signer.authorityInfoAccess = "CA Issuers - URI:http://x/";
-    signer.crlDistPoints = "URI:http://x/crl";
-    signer.certPolicies = "Policy: 2.23.140.1.1";
-    signer.signatureValue = "30:45";
-    m_dialog->setCerInfo(signer, true);
-    m_dialog->addCertChain({signer, texts("Root", "01")});
+    Record signer("Signer", "0A:0B");
+    signer.set(&CertDetailInfo_st::publicKey, "04:AA");
+    signer.set(&CertDetailInfo_st::basicConstraints, "CA:FALSE");
+    signer.set(&CertDetailInfo_st::subjectKeyId, "11:22");
+    signer.set(&CertDetailInfo_st::authorityKeyId, "KeyID= 33:44");
+    signer.set(&CertDetailInfo_st::authorityInfoAccess, "CA Issuers - URI:http://x/");
+    signer.set(&CertDetailInfo_st::crlDistPoints, "URI:http://x/crl");
+    signer.set(&CertDetailInfo_st::certPolicies, "Policy: 2.23.140.1.1");
+    signer.set(&CertDetailInfo_st::signatureValue, "30:45");
+    const Record root("Root", "01");
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({signer.info, root.info});
     QCOMPARE(showField(RdCertificateDialog::TypeCerInfo(type)), expected);
 }
 
@@ -347,34 +379,36 @@ void TestRdCertificateDialog::keyUsage()
     QFETCH(int, keyBits);
     QFETCH(QString, usageText);
     QFETCH(QString, keyText);
-    RdCertTexts signer = texts("Signer", "01");
-    signer.keyUsage = quint16(usage);
-    signer.keyType = keyType;
-    signer.keyBits = keyBits;
-    m_dialog->setCerInfo(signer, true);
-    m_dialog->addCertChain({signer});
+    Record signer("Signer", "01");
+    signer.info.keyUsage = quint16(usage);
+    signer.setKey(keyType.toLatin1().constData(), keyBits);
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({signer.info});
     QCOMPARE(showField(RdCertificateDialog::KeyUsageField), usageText);
     QCOMPARE(showField(RdCertificateDialog::PublicKeyAlgorithmField), keyText);
 }
 
 void TestRdCertificateDialog::extKeyUsage()
 {
-    RdCertTexts signer = texts("Signer", "01");
-    signer.extKeyUsage = QStringList({"1.3.6.1.5.5.7.3.2", "1.2.3.4", "1.3.6.1.5.5.7.3.4"});
-    QCOMPARE(m_dialog->GetExtkeyusage(signer), QString("客户端身份验证\n安全电子邮件\n"));
-    m_dialog->setCerInfo(signer, true);
-    m_dialog->addCertChain({signer});
+    Record signer("Signer", "01");
+    signer.setExtKeyUsage({"1.3.6.1.5.5.7.3.2", "1.2.3.4", "1.3.6.1.5.5.7.3.4"});
+    QCOMPARE(m_dialog->GetExtkeyusage(signer.info), QString("客户端身份验证\n安全电子邮件\n"));
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({signer.info});
     QCOMPARE(showField(RdCertificateDialog::ExtKeyUsageField), QString("客户端身份认证\n安全电子邮件\n"));
 
-    signer.extKeyUsage = QStringList({"1.3.6.1.5.5.7.3.1", "1.3.6.1.5.5.7.3.3", "1.3.6.1.5.5.7.3.8",
-                                      "1.3.6.1.5.5.7.3.9"});
-    QCOMPARE(m_dialog->GetExtkeyusage(signer), QString("服务器身份认证\n代码签名验证\n时间戳签名验证\nOCSP验证\n"));
+    Record other("Other", "02");
+    other.setExtKeyUsage({"1.3.6.1.5.5.7.3.1", "1.3.6.1.5.5.7.3.3", "1.3.6.1.5.5.7.3.8", "1.3.6.1.5.5.7.3.9"});
+    QCOMPARE(m_dialog->GetExtkeyusage(other.info), QString("服务器身份认证\n代码签名验证\n时间戳签名验证\nOCSP验证\n"));
 }
 
 void TestRdCertificateDialog::noMatchingSerial()
 {
-    m_dialog->setCerInfo(texts("Signer", "01"), true);
-    m_dialog->addCertChain({texts("Someone", "07"), texts("Root", "03")});
+    const Record signer("Signer", "01");
+    const Record someone("Someone", "07");
+    const Record root("Root", "03");
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({someone.info, root.info});
     QCOMPARE(chain()->topLevelItem(0)->text(0), QString("Root"));
     QCOMPARE(fields()->topLevelItem(0)->text(0), QString("Signer"));
     QVERIFY(!chain()->currentItem());
@@ -388,9 +422,10 @@ void TestRdCertificateDialog::clickedChainItem()
 {
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    const RdCertTexts signer = texts("Signer", "01");
-    m_dialog->setCerInfo(signer, true);
-    m_dialog->addCertChain({signer, texts("Root", "03")});
+    const Record signer("Signer", "01");
+    const Record rootRecord("Root", "03");
+    m_dialog->setCerInfo(signer.info, true);
+    m_dialog->addCertChain({signer.info, rootRecord.info});
     tabs()->setCurrentIndex(1);
     QTreeWidgetItem* serialLeaf = fields()->topLevelItem(0)->child(0)->child(1);
     fields()->setCurrentItem(serialLeaf);
