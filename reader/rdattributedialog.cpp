@@ -3,6 +3,7 @@
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
 #include "CertDetailInfo.h"
+#include "SealDo.h"
 #include "rdcerttexts.h"
 #include "rdcertificatedialog.h"
 
@@ -80,6 +81,16 @@ QString sealNameText(const CT_SealData& record)
 QString identityText(const CT_SealData& record)
 {
     return record.certStatus == 0 ? QStringLiteral("签名者的身份已验证") : QStringLiteral("签名者的身份尚未被验证");
+}
+
+// The chain's first certificate; the engine's buffers are released before returning.
+RdCertTexts firstCertificateTexts(const QByteArray& chain)
+{
+    CertDetailInfo_st info{};
+    SealDo::getSignCertFromCertChain(chain.constData(), chain.size(), info);
+    const RdCertTexts texts = RdCertTexts::fromDetail(info);
+    SealDo::UndeleteCertDetail(info);
+    return texts;
 }
 
 int below(const QWidget* widget, int gap)
@@ -222,6 +233,7 @@ void RdAttributeDialog::onShowSealInfo(CT_SealData* psealdata)
     showLevel(record);
     m_signerCert = record.signCert;
     m_signerKind = record.sealKind;
+    m_signerTrusted = record.certStatus == 0;
 }
 
 void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signDate)
@@ -278,7 +290,7 @@ void RdAttributeDialog::showTimestamp(const CT_SealData& record, const QString& 
     }
     m_timestampBox->setText(QStringLiteral("时间戳有效，由 %1\n签名时间戳时间：%2，此时间来源于受信任的时间戳，防伪造，"
                                            "防篡改，不可抵赖")
-                                .arg(RdCertTexts::fromDetail(firstCertificate(m_tsaChain)).subjectCN, signDate));
+                                .arg(firstCertificateTexts(m_tsaChain).subjectCN, signDate));
 }
 
 void RdAttributeDialog::showLevel(const CT_SealData& record)
@@ -287,7 +299,7 @@ void RdAttributeDialog::showLevel(const CT_SealData& record)
         m_levelBox->setText(QStringLiteral("签名者：%1, 单位：%2").arg(sealNameText(record), record.sealMaker));
         return;
     }
-    const RdCertTexts signer = RdCertTexts::fromDetail(firstCertificate(record.signCert));
+    const RdCertTexts signer = firstCertificateTexts(record.signCert);
     ShowCertLevelPic(GetCertLevel(signer.certPolicies.toLocal8Bit().constData()));
     m_levelBox->setText(QStringLiteral("签名者：%1, 单位：%2, 身份真实可信").arg(signer.subjectCN, signer.subjectO));
 }
@@ -312,38 +324,33 @@ void RdAttributeDialog::ShowCertLevelPic(int level)
 
 void RdAttributeDialog::onShowSignCert()
 {
-    openViewer(m_signerCert, m_signerKind == 2 ? singleCertificate(m_signerCert) : firstCertificate(m_signerCert));
+    CertDetailInfo_st signer{};
+    if (m_signerKind == 2)
+        SealDo::getCertInfo(QString::fromLatin1(m_signerCert.constData()), m_signerCert.size(), signer);
+    else
+        SealDo::getSignCertFromCertChain(m_signerCert.constData(), m_signerCert.size(), signer);
+    openViewer(m_signerCert, signer, m_signerTrusted);
 }
 
 void RdAttributeDialog::onShowTsaCert()
 {
-    openViewer(m_tsaChain, firstCertificate(m_tsaChain));
+    CertDetailInfo_st authority{};
+    SealDo::getSignCertFromCertChain(m_tsaChain.constData(), m_tsaChain.size(), authority);
+    openViewer(m_tsaChain, authority, true);
 }
 
-void RdAttributeDialog::openViewer(const QByteArray& bytes, const CertDetailInfo_st& certificate)
+// Releases the record's buffers: the viewer keeps copies of the texts only.
+void RdAttributeDialog::openViewer(const QByteArray& bytes, CertDetailInfo_st& certificate, bool trusted)
 {
-    QList<CertDetailInfo_st> chain = chainCertificates(bytes);
-    if (chain.isEmpty())
-        chain.append(certificate);
+    QList<CertDetailInfo_st> chain;
+    SealDo::getCertChainInfo(bytes.constData(), bytes.size(), chain);
     m_certDialog->setCert(bytes, bytes.size());
-    m_certDialog->setCerInfo(certificate, true);
-    m_certDialog->addCertChain(chain);
+    m_certDialog->setCerInfo(certificate, trusted);
+    m_certDialog->addCertChain(chain.isEmpty() ? QList<CertDetailInfo_st>{certificate} : chain);
+    SealDo::UndeleteCertDetail(certificate);
+    for (CertDetailInfo_st& entry : chain)
+        SealDo::UndeleteCertDetail(entry);
     m_certDialog->exec();
-}
-
-CertDetailInfo_st RdAttributeDialog::singleCertificate(const QByteArray&) const
-{
-    return CertDetailInfo_st{};
-}
-
-CertDetailInfo_st RdAttributeDialog::firstCertificate(const QByteArray&) const
-{
-    return CertDetailInfo_st{};
-}
-
-QList<CertDetailInfo_st> RdAttributeDialog::chainCertificates(const QByteArray&) const
-{
-    return {};
 }
 
 void RdAttributeDialog::resizeEvent(QResizeEvent*)

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QList>
 
 class CT_SealData;
 class QLabel;
@@ -54,10 +53,7 @@ private:
     void showDetails(const CT_SealData& record, const QString& signDate);
     void showTimestamp(const CT_SealData& record, const QString& signDate);
     void showLevel(const CT_SealData& record);
-    void openViewer(const QByteArray& bytes, const CertDetailInfo_st& certificate);
-    CertDetailInfo_st singleCertificate(const QByteArray& base64) const;
-    CertDetailInfo_st firstCertificate(const QByteArray& chain) const;
-    QList<CertDetailInfo_st> chainCertificates(const QByteArray& chain) const;
+    void openViewer(const QByteArray& bytes, CertDetailInfo_st& certificate, bool trusted);
 
     void layoutAttributePage(int x);
     void layoutTimestampPage(int x);
@@ -95,6 +91,7 @@ private:
     QByteArray m_tsaChain;
     QByteArray m_signerCert;
     int m_signerKind = 2; // 1 PDF, 2 OFD
+    bool m_signerTrusted = false;
     RdCertificateDialog* m_certDialog = nullptr;
 };
 

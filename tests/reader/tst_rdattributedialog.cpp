@@ -1,7 +1,10 @@
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
+#include "CryptoFixtures.h"
 #include "TestIconResources.h"
 #include "rdattributedialog.h"
+#include "rdcertificatedialog.h"
+#include "rdeditwidget.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -34,6 +39,29 @@ CT_SealData pdfRecord()
                        "SM2-SM3", {});
     record.sealKind = 1;
     return record;
+}
+
+struct Identities
+{
+    TestIdentity root;
+    TestIdentity signer;
+    TestIdentity authority;
+};
+
+// An SM2 root with a signer at certificate level 3 and a timestamp authority.
+Identities makeIdentities()
+{
+    Identities made;
+    made.root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Fennick Root"));
+    CertificateProfile signer = CertificateProfile::endEntity("张三");
+    signer.organization = "测试单位";
+    // The one policy 2.23.140.1.2.2 (organisation validated), in DER: the text form needs a configuration.
+    signer.extensions.append(qMakePair(QString("certificatePolicies"), QString("DER:300A3008060667810C010202")));
+    made.signer = made.root.issue(TestKey::generate(KeyType::Sm2), signer);
+    CertificateProfile authority = CertificateProfile::endEntity("Fennick TSA");
+    authority.extendedKeyUsage = "critical,timeStamping";
+    made.authority = made.root.issue(TestKey::generate(KeyType::Sm2), authority);
+    return made;
 }
 
 bool shows(const QLabel* label, const QString& icon)
@@ -67,12 +95,18 @@ private slots:
     void certLevel();
     void levelPicture_data();
     void levelPicture();
+    void pdfCertificates();
+    void ofdSignerCertificate();
+    void unreadableCertificate();
 
 private:
     QTabWidget* pages() const;
     QTextEdit* box(Page page, int index = 0) const;
     QLabel* label(Page page, int index = 0) const;
     QPushButton* button(Page page) const;
+    // Clicks the button and answers what the certificate viewer it opens shows: identity line,
+    // chain tree from the top, then the common name of the certificate in focus.
+    QStringList viewerAfter(QPushButton* button);
 
     TestIconResources m_icons;
     std::unique_ptr<CT_SignedInfo> m_info;
@@ -116,6 +150,25 @@ QLabel* TestRdAttributeDialog::label(Page page, int index) const
 QPushButton* TestRdAttributeDialog::button(Page page) const
 {
     return pages()->widget(page)->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QStringList TestRdAttributeDialog::viewerAfter(QPushButton* button)
+{
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* viewer = qobject_cast<RdCertificateDialog*>(QApplication::activeModalWidget());
+        if (!viewer)
+            return;
+        QTabWidget* tabs = viewer->findChild<QTabWidget*>();
+        shown << tabs->widget(0)->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->text();
+        auto* chain = viewer->findChild<QTreeWidget*>("chainTree");
+        for (QTreeWidgetItem* item = chain->topLevelItem(0); item; item = item->child(0))
+            shown << item->text(0);
+        shown << viewer->findChild<RdEditWidget*>()->findChild<QLineEdit*>()->text();
+        viewer->reject();
+    });
+    button->click();
+    return shown;
 }
 
 void TestRdAttributeDialog::construction()
@@ -408,6 +461,68 @@ void TestRdAttributeDialog::levelPicture()
     QFETCH(QString, icon);
     m_dialog->ShowCertLevelPic(level);
     QVERIFY(shows(label(LevelPage), icon));
+}
+
+// A PDF record: level and names from the first certificate of the signer chain, the timestamp
+// authority from its own chain, and both open in the viewer.
+void TestRdAttributeDialog::pdfCertificates()
+{
+    const Identities made = makeIdentities();
+    QVERIFY(!made.signer.isNull() && !made.authority.isNull());
+    CT_SealData record = pdfRecord();
+    record.signCert = made.signer.certificate().pem() + made.root.certificate().pem();
+    record.hasTimestamp = true;
+    record.tsaCert = made.authority.certificate().pem() + made.root.certificate().pem();
+    m_dialog->onShowSealInfo(&record);
+    QVERIFY(shows(label(LevelPage), "lv3_1.png"));
+    QCOMPARE(box(LevelPage)->toPlainText(), QString("签名者：张三, 单位：测试单位, 身份真实可信"));
+    QVERIFY(box(TimestampPage)->toPlainText().startsWith("时间戳有效，由 Fennick TSA\n签名时间戳时间：2024-05-06 07:08:09"));
+
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QStringList signer = viewerAfter(button(AttributePage));
+    QCOMPARE(signer.first(), QString("Signer's identity is valid"));
+    QVERIFY2(signer.contains("张三") && signer.last() == "张三", qPrintable(signer.join('|')));
+    QCOMPARE(viewerAfter(button(LevelPage)), signer);
+    const QStringList authority = viewerAfter(button(TimestampPage));
+    QVERIFY2(authority.contains("Fennick TSA") && authority.last() == "Fennick TSA", qPrintable(authority.join('|')));
+
+    // The viewer tells an untrusted signer as such.
+    record.certStatus = 27;
+    m_dialog->onShowSealInfo(&record);
+    QCOMPARE(viewerAfter(button(AttributePage)).first(), QString("The identity of the signer is unknown"));
+}
+
+// An OFD record carries the signer certificate alone, as Base64; the level page keeps the seal's names.
+void TestRdAttributeDialog::ofdSignerCertificate()
+{
+    const Identities made = makeIdentities();
+    QVERIFY(!made.signer.isNull());
+    CT_SealData record = ofdRecord(m_info.get());
+    record.signCert = made.signer.certificate().der().toBase64();
+    m_dialog->onShowSealInfo(&record);
+    QCOMPARE(box(LevelPage)->toPlainText(), QString("签名者：合同专用章, 单位：测试单位"));
+    QVERIFY(shows(label(LevelPage), "lv_Question_1.png"));
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QCOMPARE(viewerAfter(button(AttributePage)), QStringList({"Signer's identity is valid", "张三", "张三"}));
+}
+
+// What the engine cannot read shows empty names and no level; nothing fails.
+void TestRdAttributeDialog::unreadableCertificate()
+{
+    CT_SealData record = pdfRecord();
+    record.signCert = "not a certificate";
+    record.hasTimestamp = true;
+    record.tsaCert = "nor this";
+    m_dialog->ShowCertLevelPic(2);
+    m_dialog->onShowSealInfo(&record);
+    QVERIFY(shows(label(LevelPage), "lv_Question_1.png"));
+    QCOMPARE(box(LevelPage)->toPlainText(), QString("签名者：, 单位：, 身份真实可信"));
+    QVERIFY(box(TimestampPage)->toPlainText().startsWith("时间戳有效，由 \n"));
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QCOMPARE(viewerAfter(button(AttributePage)), QStringList({"Signer's identity is valid", "", ""}));
 }
 
 QTEST_MAIN(TestRdAttributeDialog)

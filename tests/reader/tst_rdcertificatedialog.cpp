@@ -1,4 +1,6 @@
 #include "CertDetailInfo.h"
+#include "CryptoFixtures.h"
+#include "SealDo.h"
 #include "TestIconResources.h"
 #include "TestTranslator.h"
 #include "rdcertificatedialog.h"
@@ -71,6 +73,37 @@ private:
     QList<QByteArray> m_texts;
 };
 
+// A record the seal engine fills from one DER certificate, released with the engine.
+class EngineRecord
+{
+    Q_DISABLE_COPY(EngineRecord)
+public:
+    explicit EngineRecord(const QByteArray& der)
+    {
+        SealDo::getCertInfo(QString::fromLatin1(der.toBase64()), 0, info);
+    }
+    ~EngineRecord() { SealDo::UndeleteCertDetail(info); }
+
+    CertDetailInfo_st info{};
+};
+
+// What "openssl x509" prints after "=" for the options, from a DER file.
+QString opensslValue(const QString& derFile, const QStringList& options)
+{
+    QByteArray output;
+    if (OpensslTool::run(QStringList({"x509", "-inform", "DER", "-in", derFile, "-noout"}) + options, &output) != 0)
+        return QString();
+    return QString::fromLatin1(output.mid(output.indexOf('=') + 1).trimmed());
+}
+
+QString colonHex(const QString& hex)
+{
+    QStringList pairs;
+    for (int i = 0; i < hex.size(); i += 2)
+        pairs << hex.mid(i, 2);
+    return pairs.join(':');
+}
+
 QStringList panelTexts(RdEditWidget* panel)
 {
     QStringList values;
@@ -103,6 +136,7 @@ private slots:
     void cancelledSave();
     void failedSaveIsReported();
     void nextOpeningForgetsTheCertificate();
+    void sm2Chain();
 
 private:
     QTabWidget* tabs() const;
@@ -510,6 +544,56 @@ void TestRdCertificateDialog::nextOpeningForgetsTheCertificate()
     QVERIFY(!button(0)->isEnabled());
     m_dialog->setCert("MIIC", 4);
     QVERIFY(button(0)->isEnabled());
+}
+
+// A signer and its root made here, read by the seal engine, shown, and saved as a file other tools read.
+void TestRdCertificateDialog::sm2Chain()
+{
+    CertificateProfile rootProfile = CertificateProfile::authority("Fennick Root");
+    rootProfile.organization = "Fennick CA";
+    const TestIdentity root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), rootProfile);
+    CertificateProfile signerProfile = CertificateProfile::endEntity("张三");
+    signerProfile.organization = "测试单位";
+    signerProfile.notBefore = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    signerProfile.notAfter = signerProfile.notBefore.addYears(5);
+    const TestIdentity signer = root.issue(TestKey::generate(KeyType::Sm2), signerProfile);
+    QVERIFY(!signer.isNull());
+    const QByteArray der = signer.certificate().der();
+    const EngineRecord signerRecord(der);
+    const EngineRecord rootRecord(root.certificate().der());
+
+    QTemporaryDir dir;
+    const QString shown = writeFixture(dir, "shown.cer", der);
+    QVERIFY(!shown.isEmpty());
+    const QString localTime = QStringLiteral("yyyy-MM-dd:hh:mm:ss");
+    m_dialog->setCert(der.toBase64(), der.toBase64().size());
+    m_dialog->setCerInfo(signerRecord.info, true);
+    m_dialog->addCertChain({signerRecord.info, rootRecord.info});
+
+    const QList<RdEditWidget*> panels = m_dialog->findChildren<RdEditWidget*>();
+    QCOMPARE(panelTexts(panels.at(0)),
+             QStringList({"张三", "测试单位", "", colonHex(opensslValue(shown, {"-serial"}))}));
+    QCOMPARE(panelTexts(panels.at(1)), QStringList({"Fennick Root", "Fennick CA", ""}));
+    QCOMPARE(panelTexts(panels.at(2)), QStringList({signerProfile.notBefore.toLocalTime().toString(localTime),
+                                                    signerProfile.notAfter.toLocalTime().toString(localTime)}));
+    const QStringList fingerprints = {opensslValue(shown, {"-fingerprint", "-sm3"}),
+                                      opensslValue(shown, {"-fingerprint", "-sha1"})};
+    QCOMPARE(panelTexts(panels.at(3)), fingerprints);
+
+    QTreeWidgetItem* top = chain()->topLevelItem(0);
+    QCOMPARE(top->text(0), QString("Fennick Root"));
+    QCOMPARE(chain()->currentItem(), top->child(0));
+    QCOMPARE(top->child(0)->text(0), QString("张三"));
+    QVERIFY(top->child(0)->isSelected());
+    QCOMPARE(showField(RdCertificateDialog::PublicKeyAlgorithmField), QString("国密算法SM2 (256 Bits)"));
+    QCOMPARE(showField(RdCertificateDialog::KeyUsageField), QString("Non Pepudiation, Digial Signature (c0)"));
+    QCOMPARE(showField(RdCertificateDialog::SignAlgorithmField), QString("sm3SM2"));
+
+    const QString saved = dir.filePath("saved.cer");
+    answerSave(saved);
+    button(0)->click();
+    QCOMPARE(QStringList({opensslValue(saved, {"-fingerprint", "-sm3"}), opensslValue(saved, {"-fingerprint", "-sha1"})}),
+             fingerprints);
 }
 
 QTEST_MAIN(TestRdCertificateDialog)
