@@ -66,8 +66,7 @@ Identities makeIdentities()
 
 bool shows(const QLabel* label, const QString& icon)
 {
-    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
-    return !pixmap.isNull() && pixmap.toImage() == QPixmap(kIcons + icon).toImage();
+    return TestIconResources::isPicture(label->pixmap(Qt::ReturnByValue), kIcons + icon);
 }
 }
 

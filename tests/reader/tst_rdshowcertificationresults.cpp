@@ -25,8 +25,7 @@ CT_SealData newRecord(bool docChanged, int certStatus, int certifyMode)
 
 bool shows(const QLabel* label, const QString& icon)
 {
-    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
-    return !pixmap.isNull() && pixmap.toImage() == QPixmap(kIcons + icon).toImage();
+    return TestIconResources::isPicture(label->pixmap(Qt::ReturnByValue), kIcons + icon);
 }
 
 QPushButton* buttonWithText(const QWidget& dialog, const QString& text)
