@@ -16,11 +16,13 @@
 
 #include "CertificateProfile.h"
 #include "CrlProfile.h"
+#include "FixtureDer.h"
 #include "FixtureFile.h"
 #include "OpensslTool.h"
 #include "TestCertificate.h"
 #include "TestCrl.h"
 #include "TestIdentity.h"
 #include "TestKey.h"
+#include "TestTimestampAuthority.h"
 
 #endif
