@@ -19,6 +19,8 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -55,6 +57,32 @@ int GetRsaParam(const char *key, int keyLen, const char *pass, int unused, unsig
                 int *iqmpLen);
 int GetEccVal(const char *key, int keyLen, const char *pass, unsigned char *val, int *valLen);
 int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned char *y, int *yLen);
+
+/* Pkcs7Sign: a detached PKCS#7 signature (DER) over the data bytes as given, with the signer
+ * certificate, the chain's certificates, and the signed attributes content type, S/MIME
+ * capabilities, signing time and message digest. SHA-256 for RSA and EC keys; an SM2 key gives
+ * SM3, SM2-with-SM3 and the GM types gm-pkcs7-signedData / gm-pkcs7-data. Certificate and key are
+ * read with the password; the data is an input pair (length 0: file path). Strict buffer:
+ * 3 with the needed length when the buffer is missing or short; for EC and SM2 keys, whose
+ * signatures vary in length, that is room for the longest signature, and a successful call sets
+ * the actual length. */
+int Pkcs7Sign(const char *data, int dataLen, const char *cert, int certLen, const char *chain, int chainLen,
+              const char *key, int keyLen, const char *pass, unsigned char *out, int *outLen);
+/* Pkcs7Verify: 0 when every signer info of the DER signature verifies over the data with its
+ * signer certificate taken from the signature itself, 2 when the signature does not decode,
+ * 7 otherwise. It does NOT check that the signer certificates lead to a trusted root: a
+ * caller that needs to know who signed must verify the signer's chain itself (VerifyCert). */
+int Pkcs7Verify(const char *data, int dataLen, const unsigned char *sig, int sigLen);
+
+/* Revocation checks answer 0 not revoked, 1 certificate unreadable, otherwise an X.509
+ * verification error number: 23 revoked, 74 the OCSP check could not be completed. Times are
+ * seconds since 1970 (UTC), 0 meaning now.
+ * GetCertCRL: the DER CRL of the certificate's first distribution point that answers (http and
+ * https only); 1 also when none gives a CRL. Lenient buffer. */
+int GetCertCRL(const char *cert, int certLen, unsigned char *crl, int *crlLen);
+/* VerifyCertOCSP asks the responder the certificate names. An issuer that did not issue the
+ * certificate gives the X509_check_issued error without network traffic. */
+int VerifyCertOCSP(const char *cert, int certLen, const char *issuer, int issuerLen, int64_t checkTime);
 
 #ifdef __cplusplus
 }

@@ -23,6 +23,7 @@
 #include "TestCrl.h"
 #include "TestIdentity.h"
 #include "TestKey.h"
+#include "TestOcspResponder.h"
 #include "TestTimestampAuthority.h"
 
 #endif

@@ -1,0 +1,190 @@
+#include "CryptoFixtures.h"
+#include "NorbexPKI.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(KeyType)
+
+namespace {
+
+const QByteArray pin("123456");
+// Line feeds stay line feeds: the signature covers the bytes as given.
+const QByteArray content("first line\nsecond line\n\x00\x01 binary tail", 34);
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+struct Signed
+{
+    int result = -1;
+    QByteArray der;
+};
+
+Signed sign(const QByteArray &data, int dataLen, const TestIdentity &signer, const QByteArray &chain = QByteArray())
+{
+    const QByteArray pfx = signer.pkcs12(pin);
+    int length = 0;
+    Signed out;
+    out.result = Pkcs7Sign(data.constData(), dataLen, pfx.constData(), pfx.size(), chain.isEmpty() ? nullptr : chain.constData(),
+                           chain.size(), pfx.constData(), pfx.size(), pin.constData(), nullptr, &length);
+    if (out.result != 3)
+        return out;
+    out.der = QByteArray(length, '\0');
+    out.result = Pkcs7Sign(data.constData(), dataLen, pfx.constData(), pfx.size(), chain.isEmpty() ? nullptr : chain.constData(),
+                           chain.size(), pfx.constData(), pfx.size(), pin.constData(),
+                           reinterpret_cast<unsigned char *>(out.der.data()), &length);
+    out.der.resize(length);
+    return out;
+}
+
+int verify(const QByteArray &data, const QByteArray &signature)
+{
+    return Pkcs7Verify(data.constData(), data.size(), bytes(signature), signature.size());
+}
+
+} // namespace
+
+class TestPkiPkcs7 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void signAndVerify_data();
+    void signAndVerify();
+    void rsaAcceptedByOpensslTool();
+    void sm2Structure();
+    void sizeQuery();
+    void inputsFromFiles();
+    void arguments();
+
+private:
+    const TestIdentity &signer(KeyType type) const { return type == KeyType::Sm2 ? m_sm2 : m_rsa; }
+
+    QTemporaryDir m_dir;
+    TestIdentity m_root;
+    TestIdentity m_sm2;
+    TestIdentity m_rsa;
+};
+
+void TestPkiPkcs7::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Root"));
+    m_sm2 = m_root.issue(TestKey::generate(KeyType::Sm2), CertificateProfile::endEntity("SM2 Signer"));
+    m_rsa = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("RSA Signer"));
+    QVERIFY(!m_sm2.isNull() && !m_rsa.isNull());
+}
+
+void TestPkiPkcs7::signAndVerify_data()
+{
+    QTest::addColumn<KeyType>("type");
+    QTest::newRow("SM2") << KeyType::Sm2;
+    QTest::newRow("RSA") << KeyType::Rsa;
+}
+
+void TestPkiPkcs7::signAndVerify()
+{
+    QFETCH(KeyType, type);
+    const Signed signature = sign(content, content.size(), signer(type), m_root.certificate().pem());
+    QCOMPARE(signature.result, 0);
+    QCOMPARE(verify(content, signature.der), 0);
+    for (int at : { 0, 10, content.size() - 1 }) {
+        QByteArray changed = content;
+        changed[at] = char(changed.at(at) ^ 0x20);
+        QCOMPARE(verify(changed, signature.der), 7);
+    }
+    QCOMPARE(verify(content + "x", signature.der), 7);
+    QByteArray tampered = signature.der;
+    tampered[tampered.size() - 2] = char(tampered.at(tampered.size() - 2) ^ 0x01);
+    QCOMPARE(verify(content, tampered), 7);
+}
+
+void TestPkiPkcs7::rsaAcceptedByOpensslTool()
+{
+    const Signed signature = sign(content, content.size(), m_rsa);
+    QCOMPARE(signature.result, 0);
+    QByteArray output;
+    QCOMPARE(OpensslTool::run({ "smime", "-verify", "-binary", "-inform", "DER", "-noverify", "-in",
+                                writeFixture(m_dir, "rsa.p7s", signature.der), "-content",
+                                writeFixture(m_dir, "content.bin", content), "-out", m_dir.filePath("out.bin") },
+                              &output),
+             0);
+    QVERIFY2(output.contains("Verification successful"), output.constData());
+}
+
+void TestPkiPkcs7::sm2Structure()
+{
+    const Signed signature = sign(content, content.size(), m_sm2);
+    QCOMPARE(signature.result, 0);
+    QByteArray listing;
+    QCOMPARE(OpensslTool::run({ "asn1parse", "-inform", "DER", "-in", writeFixture(m_dir, "sm2.p7s", signature.der) },
+                              &listing),
+             0);
+    const int outer = listing.indexOf(":1.2.156.10197.6.1.4.2.2");
+    QVERIFY2(outer >= 0, listing.constData());
+    QVERIFY(listing.indexOf(":sm3", outer) > outer);
+    QVERIFY(listing.indexOf(":1.2.156.10197.6.1.4.2.1", outer) > outer);
+    QVERIFY(listing.contains(":SM2-with-SM3"));
+    QVERIFY(!listing.contains("pkcs7-signedData"));
+}
+
+void TestPkiPkcs7::sizeQuery()
+{
+    const QByteArray pfx = m_rsa.pkcs12(pin);
+    QByteArray out(1, '\0');
+    int length = out.size();
+    QCOMPARE(Pkcs7Sign(content.constData(), content.size(), pfx.constData(), pfx.size(), nullptr, 0, pfx.constData(),
+                       pfx.size(), pin.constData(), reinterpret_cast<unsigned char *>(out.data()), &length),
+             3);
+    QVERIFY(length > 1);
+    out = QByteArray(length, '\0');
+    QCOMPARE(Pkcs7Sign(content.constData(), content.size(), pfx.constData(), pfx.size(), nullptr, 0, pfx.constData(),
+                       pfx.size(), pin.constData(), reinterpret_cast<unsigned char *>(out.data()), &length),
+             0);
+    QCOMPARE(length, out.size());
+    QCOMPARE(verify(content, out), 0);
+}
+
+void TestPkiPkcs7::inputsFromFiles()
+{
+    const QByteArray dataPath = writeFixture(m_dir, "data.bin", content).toUtf8();
+    const Signed signature = sign(dataPath, 0, m_sm2);
+    QCOMPARE(signature.result, 0);
+    QCOMPARE(Pkcs7Verify(dataPath.constData(), 0, bytes(signature.der), signature.der.size()), 0);
+    QCOMPARE(verify(content, signature.der), 0);
+    const QByteArray missing = m_dir.filePath("missing.bin").toUtf8();
+    QCOMPARE(Pkcs7Verify(missing.constData(), 0, bytes(signature.der), signature.der.size()), 7);
+}
+
+void TestPkiPkcs7::arguments()
+{
+    const QByteArray pfx = m_sm2.pkcs12(pin);
+    const QByteArray missing = m_dir.filePath("missing.bin").toUtf8();
+    int length = 0;
+    QCOMPARE(Pkcs7Sign(missing.constData(), 0, pfx.constData(), pfx.size(), nullptr, 0, pfx.constData(), pfx.size(),
+                       pin.constData(), nullptr, &length),
+             2);
+    QCOMPARE(Pkcs7Sign(nullptr, 3, pfx.constData(), pfx.size(), nullptr, 0, pfx.constData(), pfx.size(), pin.constData(),
+                       nullptr, &length),
+             2);
+    QCOMPARE(Pkcs7Sign("abc", 3, "junk", 4, nullptr, 0, pfx.constData(), pfx.size(), pin.constData(), nullptr, &length), 4);
+    QCOMPARE(Pkcs7Sign("abc", 3, pfx.constData(), pfx.size(), nullptr, 0, "junk", 4, pin.constData(), nullptr, &length), 5);
+    QCOMPARE(Pkcs7Sign("abc", 3, pfx.constData(), pfx.size(), nullptr, 0, pfx.constData(), pfx.size(), "wrong", nullptr,
+                       &length),
+             4);
+    // Key of another signer: the library refuses to sign for a certificate it does not match.
+    const QByteArray otherKey = m_rsa.key().privateKeyPem();
+    QCOMPARE(Pkcs7Sign("abc", 3, pfx.constData(), pfx.size(), nullptr, 0, otherKey.constData(), otherKey.size(),
+                       pin.constData(), nullptr, &length),
+             6);
+
+    const QByteArray zeros(10, '\0');
+    QCOMPARE(Pkcs7Verify("abc", 3, bytes(zeros), zeros.size()), 2);
+    QCOMPARE(Pkcs7Verify("abc", 3, bytes(zeros), 0), 2);
+    QCOMPARE(Pkcs7Verify(nullptr, 3, bytes(zeros), zeros.size()), 2);
+}
+
+QTEST_GUILESS_MAIN(TestPkiPkcs7)
+#include "tst_pkipkcs7.moc"
