@@ -16,6 +16,8 @@
  * SM2 keys sign and verify with SM3 only, over the default user ID "1234567812345678".
  * Output format selectors: 2 DER, any other value PEM. */
 
+#include "CertDetailInfo.h"
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
@@ -57,6 +59,41 @@ int GetRsaParam(const char *key, int keyLen, const char *pass, int unused, unsig
                 int *iqmpLen);
 int GetEccVal(const char *key, int keyLen, const char *pass, unsigned char *val, int *valLen);
 int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned char *y, int *yLen);
+
+/* Certificate chains: the certificate first, then each issuer fetched from the caIssuers http(s)
+ * address of the previous certificate's authority information access (30 s per download), up to
+ * the first self-issued certificate, at most 16 certificates and never one twice. Failed downloads
+ * only end the walk. Nothing is cached: every call downloads again.
+ *
+ * GetCertChain: 0 the chain's length is set, and the chain written when it fits (a too small or
+ * null buffer is a size query that still downloads); 1 certificate unreadable or conversion
+ * failed, 2 out of memory. The flag (may be null) says whether the chain ends in a self-issued
+ * certificate. */
+int GetCertChain(const char *cert, int certLen, int format, unsigned char *chain, int *chainLen, int *selfIssued);
+/* The certificates of a signedData or signedAndEnvelopedData PKCS#7, in stored order: 0, else 1. */
+int GetP7bCerts(const char *p7b, int p7bLen, int format, unsigned char *certs, int *certsLen);
+/* The number of certificates of the chain, or -1. Without lengths it only counts, so that the
+ * caller can size both arrays (one entry per certificate). With lengths, entry i is set to
+ * certificate i's DER length, and the DER written to certs[i] when the entry was at least that large. */
+int SplitCertChain(const char *chain, int chainLen, unsigned char **certs, int *certLens);
+
+/* Chain verification at the check time (seconds since 1970 UTC, 0 now): 0 valid, otherwise an
+ * X.509 verification error number of the crypto library, of which 9 means not yet valid, 10
+ * expired, 27 not trusted, -1 the check could not be set up.
+ *
+ * VerifyCert trusts the given chain: 1 certificate unreadable, 2 chain unreadable (also when both
+ * are). The chain must end in a self-signed certificate. */
+int VerifyCert(const char *cert, int certLen, const char *chain, int chainLen, int64_t checkTime);
+/* Builds the certificate's chain once, as GetCertChain does, and verifies the certificate against
+ * it when it ends in one of the trusted root certificates (TrustSettings): 1 certificate
+ * unreadable or the chain does not end self-issued (see the flag, may be null, as for
+ * GetCertChain), 27 its self-issued end is not a trusted root, else as VerifyCert. A caller that
+ * retries an incomplete chain calls this again while the flag stays 0. */
+int VerifyCertChain(const char *cert, int certLen, int64_t checkTime, int *selfIssued);
+
+/* Fills the record from the certificate (read without password) in the two passes of
+ * CertDetailInfo.h: 1 filled, 0 no certificate could be read (the record is untouched). */
+int GetCertInfo(const char *cert, int certLen, CertDetailInfo_st *info);
 
 /* Pkcs7Sign: a detached PKCS#7 signature (DER) over the data bytes as given, with the signer
  * certificate, the chain's certificates, and the signed attributes content type, S/MIME

@@ -1,42 +1,15 @@
 #include "NorbexPKI.h"
 
+#include "ConvertedOutput.h"
 #include "common/Ostrel/CertificateOpenssl.h"
 #include "common/Ostrel/OpensslPtr.h"
 #include "common/Ostrel/OpensslUtil.h"
 
 #include <openssl/pkcs12.h>
 
-#include <cstring>
-
 namespace {
 
-const int selectorDer = 2;
-
-int formatOf(int selector)
-{
-    return selector == selectorDer ? CERTIFICATE::FORMAT_DER : CERTIFICATE::FORMAT_PEM;
-}
-
-// A converter's array, wiped and released with the holder.
-struct Converted
-{
-    char *data = nullptr;
-    int length = 0;
-    Converted() = default;
-    Converted(const Converted &) = delete;
-    Converted &operator=(const Converted &) = delete;
-    ~Converted() { CERTIFICATE::FreeBuff(data, length); }
-};
-
-// The lenient output rule: copy only when everything fits; the full length is always returned.
-void copyOut(const Converted &converted, unsigned char *out, int *outLen)
-{
-    if (out && *outLen >= converted.length)
-        std::memcpy(out, converted.data, std::size_t(converted.length));
-    *outLen = converted.length;
-}
-
-bool convertCerts(X509Ptr cert, X509StackPtr others, int format, Converted *converted)
+bool convertCerts(X509Ptr cert, X509StackPtr others, int format, ConvertedOutput *converted)
 {
     if (!others || sk_X509_num(others.get()) == 0)
         return CERTIFICATE::ConvertCertToBuff(cert.get(), format, &converted->data, &converted->length);
@@ -90,16 +63,17 @@ int GetCertKeyFromPfx(const char *pfx, int pfxLen, const char *pfxPass, int form
     X509Ptr signerCert(signer);
     X509StackPtr otherCerts(others);
     if (signerCert) {
-        Converted certs;
-        if (!convertCerts(std::move(signerCert), std::move(otherCerts), formatOf(format), &certs))
+        ConvertedOutput certs;
+        if (!convertCerts(std::move(signerCert), std::move(otherCerts), ConvertedOutput::formatOf(format), &certs))
             return -4;
-        copyOut(certs, cert, certLen);
+        certs.copyTo(cert, certLen);
     }
     if (pkey) {
-        Converted keyBytes;
-        if (!CERTIFICATE::ConvertKeyToBuff(pkey.get(), keyPass, formatOf(format), &keyBytes.data, &keyBytes.length))
+        ConvertedOutput keyBytes;
+        if (!CERTIFICATE::ConvertKeyToBuff(pkey.get(), keyPass, ConvertedOutput::formatOf(format), &keyBytes.data,
+                                           &keyBytes.length))
             return -4;
-        copyOut(keyBytes, key, keyLen);
+        keyBytes.copyTo(key, keyLen);
     }
     return 0;
 }
@@ -110,10 +84,12 @@ int CertConv(const char *cert, int certLen, int format, unsigned char *out, int 
     if (!outLen)
         return -1;
     X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
-    Converted converted;
-    if (!x509 || !CERTIFICATE::ConvertCertToBuff(x509.get(), formatOf(format), &converted.data, &converted.length))
+    ConvertedOutput converted;
+    if (!x509
+        || !CERTIFICATE::ConvertCertToBuff(x509.get(), ConvertedOutput::formatOf(format), &converted.data,
+                                           &converted.length))
         return -1;
-    copyOut(converted, out, outLen);
+    converted.copyTo(out, outLen);
     return 0;
 }
 
@@ -123,9 +99,11 @@ int KeyConv(const char *key, int keyLen, const char *pass, int format, unsigned 
     if (!outLen)
         return -1;
     EvpPkeyPtr pkey(CERTIFICATE::load_key(key, keyLen, pass));
-    Converted converted;
-    if (!pkey || !CERTIFICATE::ConvertKeyToBuff(pkey.get(), pass, formatOf(format), &converted.data, &converted.length))
+    ConvertedOutput converted;
+    if (!pkey
+        || !CERTIFICATE::ConvertKeyToBuff(pkey.get(), pass, ConvertedOutput::formatOf(format), &converted.data,
+                                          &converted.length))
         return -1;
-    copyOut(converted, out, outLen);
+    converted.copyTo(out, outLen);
     return 0;
 }

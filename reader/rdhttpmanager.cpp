@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QNetworkRequest>
 #include <QSslError>
@@ -11,11 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace {
-// Bodies carry contact details, the host name and the hardware address: they are logged only
-// when this category is switched on (QT_LOGGING_RULES="fennick.http.body.debug=true").
+// Bodies carry contact details, the host name and the hardware address.
 Q_LOGGING_CATEGORY(lcHttpBody, "fennick.http.body", QtInfoMsg)
-}
 
 RdHttpManager::RdHttpManager(QObject *parent)
     : QObject(parent)

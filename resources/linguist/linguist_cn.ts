@@ -55,14 +55,6 @@
         <source>Save the passage content as a ofd file</source>
         <translation>将段落内容另存为ofd文件</translation>
     </message>
-    <message>
-        <source>Network error, sending failed</source>
-        <translation>网络错误，发送失败</translation>
-    </message>
-    <message>
-        <source>Sent successfully</source>
-        <translation>发送成功</translation>
-    </message>
 </context>
 <context>
     <name>RdCenterWidget</name>
@@ -209,6 +201,10 @@
 </context>
 <context>
     <name>RdAboutDialog</name>
+    <message>
+        <source>Copyright (C) Fennick. All rights reserved.</source>
+        <translation>版权所有 (C) Fennick，保留所有权利。</translation>
+    </message>
     <message>
         <source>&lt;p style=&quot;color:rgb(120, 120, 120);font-size:14px;&quot;&gt;Reader &lt;b style=&quot;color:rgb(59, 183, 120);font-size:16px;&quot;&gt;%1&lt;/b&gt;&lt;/p&gt;</source>
         <translation>&lt;p style=&quot;color:rgb(120, 120, 120);font-size:14px;&quot;&gt;Fennick &lt;b style=&quot;color:rgb(59, 183, 120);font-size:16px;&quot;&gt;%1&lt;/b&gt;&lt;/p&gt;</translation>
@@ -514,6 +510,17 @@
     <message>
         <source>Stamp:</source>
         <translation>图章：</translation>
+    </message>
+</context>
+<context>
+    <name>RdMonitorPost</name>
+    <message>
+        <source>Network error, sending failed</source>
+        <translation>网络错误，发送失败</translation>
+    </message>
+    <message>
+        <source>Sent successfully</source>
+        <translation>发送成功</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,13 @@
+#include "ofddrawdata.h"
+
+#include <QPainterPath>
+
+OfdDrawData::OfdDrawData(int kind)
+    : kind(kind)
+{
+}
+
+OfdDrawData::~OfdDrawData()
+{
+    delete path;
+}

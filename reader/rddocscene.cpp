@@ -1,0 +1,202 @@
+#include "rddocscene.h"
+
+#include "rdofdpageitem.h"
+#include "rdrootitem.h"
+
+#include <QDebug>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QSizeF>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+const int kPageGap = 5;
+const int kStampDelayMs = 100;
+}
+
+RdDocScene::RdDocScene(QObject* parent)
+    : QGraphicsScene(parent)
+{
+    init();
+}
+
+RdDocScene::~RdDocScene()
+{
+    qDebug() << "~RdDocScene";
+}
+
+void RdDocScene::init()
+{
+    m_rootItem = new RdRootItem;
+    m_rootItem->setZValue(0);
+    addItem(m_rootItem);
+    connect(this, &QGraphicsScene::sceneRectChanged, this, &RdDocScene::onRectChange);
+}
+
+void RdDocScene::addOfdPage(const QSizeF& size, const QList<OfdDrawData*>& list)
+{
+    auto* item = new RdOfdPageItem;
+    item->addOfdPage(size, list);
+    placePage(item);
+    connect(item, &RdPageItem::sigSealClicked, this, &RdDocScene::sigSealClicked);
+}
+
+void RdDocScene::addPageItem(const QImage& image)
+{
+    auto* item = new RdPageItem;
+    item->setImage(image);
+    placePage(item);
+}
+
+RdPageItem* RdDocScene::getPage(int index) const
+{
+    return m_pages.value(index, nullptr);
+}
+
+int RdDocScene::getPageY(int index)
+{
+    const RdPageItem* page = getPage(index);
+    if (!page)
+        return 0;
+    m_curPageIndex = index;
+    return int(page->y());
+}
+
+int RdDocScene::getPageByPos(int y) const
+{
+    const QPointF probe(sceneRect().width() * 0.5, y);
+    for (int i = 0; i < m_pages.size(); ++i) {
+        const RdPageItem* page = m_pages.at(i);
+        if (QRectF(page->x(), page->y(), page->width(), page->height()).contains(probe))
+            return i;
+    }
+    return m_curPageIndex;
+}
+
+void RdDocScene::setPage(int index)
+{
+    m_curPageIndex = index;
+}
+
+int RdDocScene::curPage() const
+{
+    return m_curPageIndex;
+}
+
+void RdDocScene::updatePageItem(const QImage& image, int page, int)
+{
+    RdPageItem* item = getPage(page);
+    if (!item)
+        return;
+    item->setImage(image);
+    const qreal x = itemsBoundingRect().width() * 0.5 - image.width() / 2;
+    const qreal y = page > 0 ? page * (image.height() + kPageGap) : 0;
+    item->setPos(x, y);
+    setSceneRect(itemsBoundingRect());
+    qDebug() << Q_FUNC_INFO << image.width() << image.height() << sceneRect();
+}
+
+QImage RdDocScene::getPageImage(int page)
+{
+    const RdPageItem* item = getPage(page);
+    if (!item)
+        return QImage();
+    const QRectF bounds = item->boundingRect();
+    QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    // A fractional page leaves its last row and column partly painted: start from a defined value.
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(&painter, QRectF(image.rect()), QRectF(item->pos(), bounds.size()), Qt::IgnoreAspectRatio);
+    return image;
+}
+
+void RdDocScene::addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex)
+{
+    if (RdPageItem* item = getPage(page))
+        item->addSealItem(QImage(picturePath), rect.topLeft(), sealIndex);
+}
+
+void RdDocScene::selectSeal(int page, int sealIndex)
+{
+    if (RdPageItem* item = getPage(page))
+        item->setSealChecked(sealIndex, true);
+}
+
+void RdDocScene::initSealNormal()
+{
+    for (RdPageItem* page : qAsConst(m_pages))
+        page->setSealChecked(false);
+}
+
+void RdDocScene::setSealStatus(const QString& picturePath, int sealIndex)
+{
+    for (RdPageItem* page : qAsConst(m_pages))
+        page->setSealStatus(true, picturePath, sealIndex);
+}
+
+QList<RdPageItem*> RdDocScene::getListPageItem() const
+{
+    return m_pages;
+}
+
+void RdDocScene::setScaleZoom(double scale)
+{
+    for (RdPageItem* page : qAsConst(m_pages)) {
+        qDebug() << Q_FUNC_INFO << page->pos() << page->boundingRect();
+        page->setTransformOriginPoint(page->x() + page->width() / 2, page->y() + page->height() / 2);
+        page->setScale(scale);
+    }
+}
+
+void RdDocScene::onRectChange(const QRectF&)
+{
+    for (RdPageItem* page : qAsConst(m_pages))
+        centre(page);
+}
+
+void RdDocScene::onCancelStamp()
+{
+    for (RdPageItem* page : qAsConst(m_pages))
+        page->setSealStatus(false, QString(""), -1);
+}
+
+void RdDocScene::onStampFinish(int index, const QPointF& pos)
+{
+    const QObject* stamped = sender();
+    for (RdPageItem* page : qAsConst(m_pages)) {
+        if (page != stamped)
+            page->setSealStatus(false, QString(""), -1);
+    }
+    QTimer::singleShot(kStampDelayMs, this, [this, index, pos]() { emit sigStampFinish(index, pos); });
+}
+
+void RdDocScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_curPageIndex < 0)
+        return;
+    emit sigSealDataWithNoRect(m_curPageIndex, event->scenePos());
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void RdDocScene::placePage(RdPageItem* item)
+{
+    addItem(item);
+    item->setCurrentIndex(m_pages.size());
+    centre(item);
+    item->setY(m_nextPageY);
+    m_nextPageY += item->height() + kPageGap;
+    m_pages.append(item);
+    connect(item, &RdPageItem::sigStampFinish, this, &RdDocScene::onStampFinish);
+    connect(item, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
+}
+
+void RdDocScene::centre(RdPageItem* item)
+{
+    // Whole pixels: a page at a fraction would be drawn blurred, and would widen the scene by that
+    // fraction, which centres the pages again, and again.
+    item->setX(std::floor(sceneRect().width() * 0.5) - item->width() / 2);
+}

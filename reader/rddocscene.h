@@ -1,0 +1,69 @@
+#ifndef RDDOCSCENE_H
+#define RDDOCSCENE_H
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+
+class QSizeF;
+class RdPageItem;
+class RdRootItem;
+struct OfdDrawData;
+
+// The pages of one document, stacked 5 pixels apart and centred, with the stamping mode of seal
+// placement: every page shows the seal as its cursor until one is clicked.
+class RdDocScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    explicit RdDocScene(QObject* parent = nullptr);
+    ~RdDocScene() override;
+
+    void init();
+    // The page takes the records over.
+    void addOfdPage(const QSizeF& size, const QList<OfdDrawData*>& list);
+    void addPageItem(const QImage& image);
+    // Null outside 0 .. count - 1.
+    RdPageItem* getPage(int index) const;
+    // The page's scene y, which also becomes the current page; 0 for a page that does not exist.
+    int getPageY(int index);
+    // The page at scene y, or the current page when y lies between pages or outside them.
+    int getPageByPos(int y) const;
+    void setPage(int index);
+    int curPage() const;
+    // Re-renders a raster page: every page is taken to be as high as image, without a top margin.
+    void updatePageItem(const QImage& image, int page, int unused);
+    // The page as it is drawn; a null image for a page that does not exist.
+    QImage getPageImage(int page);
+    void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
+    void selectSeal(int page, int sealIndex);
+    void initSealNormal();
+    void setSealStatus(const QString& picturePath, int sealIndex);
+    QList<RdPageItem*> getListPageItem() const;
+    void setScaleZoom(double scale);
+
+public slots:
+    void onRectChange(const QRectF& rect);
+    void onCancelStamp();
+    void onStampFinish(int index, const QPointF& pos);
+
+signals:
+    void sigStampFinish(int index, QPointF pos);
+    void sigSealClicked(int pageIndex, int sealIndex);
+    void sigSealDataWithNoRect(int pageIndex, QPointF qpoint);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void placePage(RdPageItem* item);
+    void centre(RdPageItem* item);
+
+    QList<RdPageItem*> m_pages; // scene items, deleted with the scene
+    int m_nextPageY = 5;
+    RdRootItem* m_rootItem = nullptr;
+    int m_curPageIndex = 0;
+};
+
+#endif

@@ -1,0 +1,51 @@
+#ifndef RDOFDCONVERTER_H
+#define RDOFDCONVERTER_H
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+class CT_Color;
+class CT_Image;
+class CT_Path;
+class CT_Text;
+class ID_Table;
+class QPainterPath;
+class QString;
+struct OfdDrawData;
+struct ST_Box;
+struct ST_ID;
+
+// Turns the text, path and image objects of an OFD page into drawing records in pixels at 96 dpi.
+// It holds nothing but the document's ID table, so a loading thread can convert page after page with one.
+class RdOfdConverter
+{
+public:
+    // The kind of a pending command of abbreviated path data.
+    enum PathType { PathNone = 0, PathMove = 1, PathLine = 2, PathCurve = 3, PathClose = 5 };
+
+    // References are looked up in ids; with none, no reference resolves.
+    explicit RdOfdConverter(const ID_Table* ids);
+
+    // Each appends one record, also for an object with nothing to draw; a null object adds none.
+    // The records belong to the list's owner.
+    void drawCtText(const CT_Text* text, QList<OfdDrawData*>& list) const;
+    void drawCtPath(const CT_Path* path, QList<OfdDrawData*>& list) const;
+    void drawCtImage(const CT_Image* image, QList<OfdDrawData*>& list) const;
+
+    // Black when there is no colour or too few components for its colour space.
+    QColor ctColorToQColor(const CT_Color* color) const;
+    static void drawPath(QPainterPath* path, PathType type, const QList<QPointF>& points);
+
+private:
+    template <class T>
+    const T* resolve(const ST_ID& ref) const;
+    QString fontNameOf(const CT_Text& text) const;
+    static OfdDrawData* newRecord(int kind, QList<OfdDrawData*>& list);
+    static void setGeometry(OfdDrawData* data, const ST_Box& boundary);
+    static void walkPath(const QString& data, QPainterPath* path);
+
+    const ID_Table* m_ids;
+};
+
+#endif

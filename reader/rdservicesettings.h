@@ -1,0 +1,30 @@
+#ifndef RDSERVICESETTINGS_H
+#define RDSERVICESETTINGS_H
+
+#include <QString>
+
+// "setting.ini" next to the executable: whether a usage record is due (Info/buserStat) and the
+// addresses of the online services (group Server). An address is empty until set, and an empty
+// address contacts nothing. GUI thread only.
+class RdServiceSettings
+{
+public:
+    static QString file();
+    // Tests point it into a temporary folder; an empty path brings the default back.
+    static void setFile(const QString& path);
+
+    // Each without a trailing "/", so that the callers' paths can be appended.
+    static QString monitorAddress();
+    static QString updateAddress();
+    static QString forumAddress();
+
+    // True while Info/buserStat holds exactly "0".
+    static bool isUsageRecordDue();
+    // Stores "1" under Info/buserStat and writes the file at once.
+    static void setUsageRecorded();
+
+private:
+    static QString address(const char* key);
+};
+
+#endif

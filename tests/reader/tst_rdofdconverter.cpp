@@ -1,0 +1,532 @@
+#include "CT_Color.h"
+#include "CT_ColorSpace.h"
+#include "CT_Font.h"
+#include "CT_Image.h"
+#include "CT_MultiMedia.h"
+#include "CT_Path.h"
+#include "CT_Text.h"
+#include "ID_Table.h"
+#include "TextCode.h"
+#include "UnitTool.h"
+#include "ofddrawdata.h"
+#include "rdofdconverter.h"
+#include "rdofdtextlayout.h"
+
+#include <QPainterPath>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QPainterPath)
+
+namespace {
+const double kRunX = 10;
+const double kRunY = 20;
+const int kColorSpaceId = 5;
+const int kFontId = 6;
+const int kMediaId = 7;
+const int kMissingId = 99;
+
+int px(double mm)
+{
+    return UnitTool::mmToPixel(mm);
+}
+
+// A text object of one run at (kRunX, kRunY); a null string leaves its field unset.
+std::unique_ptr<CT_Text> makeText(const QString& chars, const QString& deltaX = QString(),
+                                  const QString& deltaY = QString(), double size = 4, bool hasSize = true,
+                                  const QString& ctm = QString())
+{
+    auto text = std::make_unique<CT_Text>();
+    text->Size = size;
+    text->hasSize = hasSize;
+    if (!ctm.isNull())
+        text->CTM = ST_Array(QStringLiteral("CTM"), ctm);
+    auto* run = new TextCode;
+    run->X = kRunX;
+    run->Y = kRunY;
+    run->Text = chars;
+    if (!deltaX.isNull())
+        run->setDeltaX(deltaX);
+    if (!deltaY.isNull())
+        run->DeltaY = ST_Array(QStringLiteral("DeltaY"), deltaY);
+    text->TextCodes->append(run);
+    return text;
+}
+
+// The characters of text, one at each position (millimetres relative to the run's origin).
+QPainterPath glyphsAt(const QFont& font, const QString& text, const QList<QPointF>& offsets)
+{
+    QPainterPath path;
+    const QVector<uint> chars = text.toUcs4();
+    for (int i = 0; i < chars.size() && i < offsets.size(); ++i) {
+        const QPointF at(px(kRunX + offsets.at(i).x()), px(kRunY + offsets.at(i).y()));
+        path.addText(at, font, QString::fromUcs4(&chars.at(i), 1));
+    }
+    return path;
+}
+
+QPainterPath wholeRun(QFont font, const QString& text)
+{
+    QPainterPath path;
+    font.setLetterSpacing(QFont::PercentageSpacing, 95);
+    path.addText(QPointF(px(kRunX), px(kRunY)), font, text);
+    return path;
+}
+
+// Converts with its own list and hands the single record back; the caller owns it.
+template <class T>
+std::unique_ptr<OfdDrawData> convert(const RdOfdConverter& converter, const T* object,
+                                     void (RdOfdConverter::*draw)(const T*, QList<OfdDrawData*>&) const)
+{
+    QList<OfdDrawData*> list;
+    (converter.*draw)(object, list);
+    if (list.size() != 1) {
+        qDeleteAll(list);
+        return nullptr;
+    }
+    return std::unique_ptr<OfdDrawData>(list.first());
+}
+
+std::unique_ptr<OfdDrawData> convertText(const CT_Text* text, const ID_Table* ids = nullptr)
+{
+    return convert(RdOfdConverter(ids), text, &RdOfdConverter::drawCtText);
+}
+
+std::unique_ptr<OfdDrawData> convertPath(const QString& data, CT_Color* stroke = nullptr, double lineWidth = 0)
+{
+    CT_Path path(data, true, false, QString());
+    path.Boundary = ST_Box(10, 20, 30, 40);
+    path.LineWidth = lineWidth;
+    path.setStrokeColor(stroke);
+    return convert(RdOfdConverter(nullptr), &path, &RdOfdConverter::drawCtPath);
+}
+}
+
+class TestRdOfdConverter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void colour_data();
+    void colour();
+    void runFont_data();
+    void runFont();
+    void englishOrNumber_data();
+    void englishOrNumber();
+    void textLayout_data();
+    void textLayout();
+    void textRecord_data();
+    void textRecord();
+    void fontReference();
+    void runsShareOneOutline();
+    void pathData_data();
+    void pathData();
+    void pathPen_data();
+    void pathPen();
+    void pathWithoutData();
+    void image_data();
+    void image();
+    void nullObjectsAddNothing();
+    void convertsOnAWorkerThread();
+};
+
+void TestRdOfdConverter::colour_data()
+{
+    QTest::addColumn<QString>("space"); // "" none, "-" a missing reference, "font" a reference to a font
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("no space, RGB") << "" << "0 0 255" << QColor(0, 0, 255);
+    QTest::newRow("RGB") << "RGB" << "255 0 0" << QColor(255, 0, 0);
+    QTest::newRow("RGB, two components") << "RGB" << "255 0" << QColor(Qt::black);
+    QTest::newRow("RGB, a fraction reads 0") << "RGB" << "0.5 255 0" << QColor(0, 255, 0);
+    QTest::newRow("RGB, out of range") << "RGB" << "300 0 0" << QColor();
+    QTest::newRow("Gray") << "Gray" << "128" << QColor(128, 128, 128);
+    QTest::newRow("Gray, no component") << "Gray" << QString() << QColor(Qt::black);
+    QTest::newRow("CMYK") << "CMYK" << "0 255 255 0" << QColor::fromCmyk(0, 255, 255, 0);
+    QTest::newRow("CMYK, out of range") << "CMYK" << "0 300 0 0" << QColor();
+    QTest::newRow("CMYK, three components") << "CMYK" << "0 255 255" << QColor(Qt::black);
+    QTest::newRow("unknown space type") << "none" << "255 255 255" << QColor(Qt::black);
+    QTest::newRow("missing space, read as RGB") << "-" << "0 128 0" << QColor(0, 128, 0);
+    QTest::newRow("space ID names a font") << "font" << "0 128 0" << QColor(0, 128, 0);
+}
+
+void TestRdOfdConverter::colour()
+{
+    QFETCH(QString, space);
+    QFETCH(QString, value);
+    QFETCH(QColor, expected);
+    ID_Table ids;
+    const bool known = QStringList{QStringLiteral("RGB"), QStringLiteral("Gray"), QStringLiteral("CMYK")}.contains(space);
+    CT_ColorSpace colorSpace(known ? space : QString(), QString());
+    CT_Font font;
+    int reference = 0;
+    if (space == QLatin1String("font")) {
+        font.setID(ST_ID(kFontId, false), &ids);
+        reference = kFontId;
+    } else if (space == QLatin1String("-")) {
+        reference = kMissingId;
+    } else if (known || space == QLatin1String("none")) {
+        colorSpace.setID(ST_ID(kColorSpaceId, false), &ids);
+        reference = kColorSpaceId;
+    }
+    if (space == QLatin1String("none"))
+        QTest::ignoreMessage(QtDebugMsg, "Can't search the accurate color");
+    if (space == QLatin1String("CMYK") && !expected.isValid())
+        QTest::ignoreMessage(QtWarningMsg, "QColor::setCmyk: CMYK parameters out of range");
+    const CT_Color color(value, 0, reference, &ids, 255);
+    const QColor converted = RdOfdConverter(&ids).ctColorToQColor(&color);
+    QCOMPARE(converted.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(converted.rgba(), expected.rgba());
+    QCOMPARE(RdOfdConverter(&ids).ctColorToQColor(nullptr), QColor(Qt::black));
+}
+
+void TestRdOfdConverter::runFont_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("stroke");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("ctm");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("qtWeight");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("regular") << 400 << false << "" << 4.0 << QString() << "" << 50 << 15;
+    QTest::newRow("thin") << 100 << false << "" << 4.0 << QString() << "" << 0 << 15;
+    QTest::newRow("700 and unknown weights are bold") << 700 << false << "" << 4.0 << QString() << "" << 75 << 15;
+    QTest::newRow("heavy") << 900 << false << "" << 4.0 << QString() << "" << 87 << 15;
+    QTest::newRow("stroked text is bold") << 300 << true << "" << 4.0 << QString() << "" << 75 << 15;
+    QTest::newRow("Bold in the family") << 400 << false << "Foo Bold" << 4.0 << QString() << "Foo Bold" << 75 << 15;
+    QTest::newRow("Cambria subset, not bold by its name")
+        << 400 << false << "ABCEEE+Cambria,Bold" << 4.0 << QString() << "Cambria" << 50 << 15;
+    QTest::newRow("SimHei subset") << 400 << false << "ABCDEE+SimHei" << 4.0 << QString() << "黑体" << 50 << 15;
+    QTest::newRow("KaiTi subset") << 400 << false << "HKCKKP+KaiTi" << 4.0 << QString() << "楷体" << 50 << 15;
+    QTest::newRow("size from the CTM") << 400 << false << "" << 1.0 << "3.5 0 0 3.5 10 10" << "" << 50 << 13;
+    QTest::newRow("size 1 without CTM") << 400 << false << "" << 1.0 << QString() << "" << 50 << 4;
+    QTest::newRow("tiny size keeps a pixel") << 400 << false << "" << 0.01 << QString() << "" << 50 << 1;
+}
+
+void TestRdOfdConverter::runFont()
+{
+    QFETCH(int, weight);
+    QFETCH(bool, stroke);
+    QFETCH(QString, fontName);
+    QFETCH(double, size);
+    QFETCH(QString, ctm);
+    QFETCH(QString, family);
+    QFETCH(int, qtWeight);
+    QFETCH(int, pixelSize);
+    auto text = makeText(QStringLiteral("x"), QString(), QString(), size, !ctm.isNull(), ctm);
+    text->Weight = weight;
+    text->Stroke = stroke;
+    text->Italic = stroke;
+    const QFont font = RdOfdTextLayout(*text, fontName).runFont();
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.weight(), qtWeight);
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.italic(), stroke);
+    QCOMPARE(font.letterSpacingType(), QFont::PercentageSpacing);
+    QCOMPARE(font.letterSpacing(), 100.0);
+}
+
+void TestRdOfdConverter::englishOrNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("letters and digits") << "ABCxyz09" << true;
+    QTest::newRow("space") << "AB C" << false;
+    QTest::newRow("punctuation") << "A." << false;
+    QTest::newRow("Latin-1 letter") << "é" << false;
+    QTest::newRow("Chinese") << "中" << false;
+    QTest::newRow("stops at a zero") << QString::fromLatin1("AB\0 x", 5) << true;
+}
+
+void TestRdOfdConverter::englishOrNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(RdOfdTextLayout::IsEnglishOrNumber(text), expected);
+}
+
+void TestRdOfdConverter::textLayout_data()
+{
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<QString>("deltaX");
+    QTest::addColumn<QString>("deltaY");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("ctm");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QList<QPointF>>("offsets");
+    const QString three = QStringLiteral("一二三");
+    QTest::newRow("ASCII ignores DeltaX") << "ABC" << "3 3" << QString() << 4.0 << QString() << true
+                                          << QList<QPointF>();
+    QTest::newRow("no DeltaX") << three << QString() << QString() << 4.0 << QString() << true << QList<QPointF>();
+    QTest::newRow("repetition") << three << "g 2 4.5" << QString() << 4.0 << QString() << false
+                                << QList<QPointF>{{0, 0}, {4.5, 0}, {9, 0}};
+    QTest::newRow("beyond DeltaX, whole millimetres")
+        << QStringLiteral("一二三四五") << "4" << QString() << 3.5 << QString() << false
+        << QList<QPointF>{{0, 0}, {4, 0}, {7, 0}, {10, 0}, {13, 0}};
+    QTest::newRow("mixed text per character") << QStringLiteral("中A") << "5" << QString() << 4.0 << QString()
+                                              << false << QList<QPointF>{{0, 0}, {5, 0}};
+    QTest::newRow("g with too few entries reads 0") << three << "g 2" << QString() << 4.0 << QString() << false
+                                                    << QList<QPointF>{{0, 0}, {0, 0}, {2, 0}};
+    QTest::newRow("huge repetition stops at the end") << three << "g 2000000000 1" << QString() << 4.0 << QString()
+                                                      << false << QList<QPointF>{{0, 0}, {1, 0}, {2, 0}};
+    QTest::newRow("CTM scales DeltaX") << QStringLiteral("一二") << "1" << QString() << 1.0 << "3.5 0 0 3.5 10 10"
+                                       << false << QList<QPointF>{{0, 0}, {3.5, 0}};
+    QTest::newRow("vertical") << three << QString() << "5 5" << 4.0 << QString() << false
+                              << QList<QPointF>{{0, 0}, {0, 5}, {0, 10}};
+    QTest::newRow("vertical with a zero DeltaX") << three << "0" << "5 5" << 4.0 << QString() << false
+                                                 << QList<QPointF>{{0, 0}, {0, 5}, {0, 10}};
+    QTest::newRow("DeltaY with g is not vertical") << three << QString() << "5 g" << 4.0 << QString() << true
+                                                   << QList<QPointF>();
+    QTest::newRow("surrogate pair is one character") << QString::fromUtf8("\xF0\xA0\x80\x80一") << "5" << QString()
+                                                     << 4.0 << QString() << false
+                                                     << QList<QPointF>{{0, 0}, {5, 0}};
+}
+
+void TestRdOfdConverter::textLayout()
+{
+    QFETCH(QString, chars);
+    QFETCH(QString, deltaX);
+    QFETCH(QString, deltaY);
+    QFETCH(double, size);
+    QFETCH(QString, ctm);
+    QFETCH(bool, whole);
+    QFETCH(QList<QPointF>, offsets);
+    const auto text = makeText(chars, deltaX, deltaY, size, ctm.isNull(), ctm);
+    const QFont font = RdOfdTextLayout(*text, QString()).runFont();
+    const auto data = convertText(text.get());
+    QVERIFY(data && data->path);
+    QVERIFY(!data->path->isEmpty());
+    QCOMPARE(*data->path, whole ? wholeRun(font, chars) : glyphsAt(font, chars, offsets));
+}
+
+void TestRdOfdConverter::textRecord_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QColor>("fillColor");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("opaque blue") << 255 << "0 0 255" << QColor(0, 0, 255) << 1.0;
+    QTest::newRow("half, no colour") << 128 << QString() << QColor(Qt::black) << 128 / 255.0;
+    QTest::newRow("invalid fill stays black") << 0 << "0 900 0" << QColor(Qt::black) << 0.0;
+}
+
+void TestRdOfdConverter::textRecord()
+{
+    QFETCH(int, alpha);
+    QFETCH(QString, fill);
+    QFETCH(QColor, fillColor);
+    QFETCH(double, opacity);
+    auto text = makeText(QStringLiteral("中"));
+    text->Boundary = ST_Box(10, 20, 30, 40);
+    text->Alpha = alpha;
+    text->Stroke = true;
+    if (!fill.isNull())
+        text->setFillColor(new CT_Color(fill, 0, 0, nullptr, 255));
+    text->setStrokeColor(new CT_Color(QStringLiteral("0 255 0"), 0, 0, nullptr, 255));
+    const auto data = convertText(text.get());
+    QVERIFY(data);
+    QCOMPARE(data->kind, int(OfdDrawData::Text));
+    QCOMPARE(data->pos, QPointF(px(10), px(20)));
+    QCOMPARE(data->bounds, QRectF(0, 0, px(30), px(40)));
+    QCOMPARE(data->fillColor, fillColor);
+    QCOMPARE(data->strokeColor, QColor(0, 255, 0));
+    QCOMPARE(data->pen.color(), QColor(0, 255, 0));
+    QVERIFY(data->fill);
+    QVERIFY(data->stroke);
+    QVERIFY(qAbs(data->opacity - opacity) < 1e-9);
+}
+
+void TestRdOfdConverter::fontReference()
+{
+    ID_Table ids;
+    CT_ColorSpace notAFont(QStringLiteral("RGB"), QString());
+    notAFont.setID(ST_ID(kColorSpaceId, false), &ids);
+    CT_Font serif;
+    serif.setFontName(QStringLiteral("DejaVu Serif"));
+    serif.setID(ST_ID(kFontId, false), &ids);
+    const QString chars = QStringLiteral("Fennick");
+
+    auto plain = makeText(chars);
+    auto wrongKind = makeText(chars);
+    wrongKind->Font = ST_ID(kColorSpaceId, false);
+    auto missing = makeText(chars);
+    missing->Font = ST_ID(kMissingId, false);
+    auto named = makeText(chars);
+    named->Font = ST_ID(kFontId, false);
+    const QPainterPath fallback = *convertText(plain.get(), &ids)->path;
+    QCOMPARE(*convertText(wrongKind.get(), &ids)->path, fallback);
+    QCOMPARE(*convertText(missing.get(), &ids)->path, fallback);
+    const QPainterPath serifPath = *convertText(named.get(), &ids)->path;
+    QVERIFY(serifPath != fallback);
+    QCOMPARE(serifPath, wholeRun(RdOfdTextLayout(*named, QStringLiteral("DejaVu Serif")).runFont(), chars));
+}
+
+void TestRdOfdConverter::runsShareOneOutline()
+{
+    auto text = makeText(QStringLiteral("AB"));
+    auto* second = new TextCode;
+    second->X = 30;
+    second->Y = 20;
+    second->Text = QStringLiteral("CD");
+    text->TextCodes->append(second);
+    text->TextCodes->append(nullptr);
+    const QFont font = RdOfdTextLayout(*text, QString()).runFont();
+    QPainterPath expected = wholeRun(font, QStringLiteral("AB"));
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 95);
+    expected.addText(QPointF(px(30), px(20)), spaced, QStringLiteral("CD"));
+    QCOMPARE(*convertText(text.get())->path, expected);
+}
+
+void TestRdOfdConverter::pathData_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QPainterPath>("expected");
+    QPainterPath closed(QPointF(px(10), px(10)));
+    closed.lineTo(px(20), px(10));
+    closed.lineTo(px(20), px(20));
+    closed.closeSubpath();
+    QTest::newRow("move, lines, final close") << "M 10 10 L 20 10 L 20 20 C" << closed;
+    QPainterPath cubic(QPointF(0, 0));
+    cubic.cubicTo(px(1), px(1), px(2), px(2), px(3), 0);
+    QTest::newRow("B with three points") << "M 0 0 B 1 1 2 2 3 0" << cubic;
+    QPainterPath quad(QPointF(0, 0));
+    quad.quadTo(px(1), px(1), px(2), 0);
+    QTest::newRow("Q") << "M 0 0 Q 1 1 2 0" << quad;
+    QTest::newRow("B with two points") << "M 0 0 B 1 1 2 0" << quad;
+    QTest::newRow("B with four points draws nothing") << "M 0 0 B 1 1 2 2 3 3 4 4" << QPainterPath(QPointF(0, 0));
+    QPainterPath line(QPointF(0, 0));
+    line.lineTo(px(10), px(10));
+    QTest::newRow("a line uses its first point") << "M 0 0 L 10 10 20 20" << line;
+    QTest::newRow("double space reads 0") << "M 10  10" << QPainterPath(QPointF(px(10), 0));
+    QTest::newRow("coordinates before M are ignored") << "5 5 M 1 1" << QPainterPath(QPointF(px(1), px(1)));
+    QPainterPath shifted(QPointF(px(1), px(1)));
+    shifted.lineTo(0, px(2));
+    QTest::newRow("unknown letter shifts x and y") << "M 1 1 A L 2 3" << shifted;
+    QTest::newRow("empty") << "" << QPainterPath();
+    QTest::newRow("line without points") << "L" << QPainterPath();
+}
+
+void TestRdOfdConverter::pathData()
+{
+    QFETCH(QString, data);
+    QFETCH(QPainterPath, expected);
+    const auto record = convertPath(data);
+    QVERIFY(record && record->path);
+    QCOMPARE(record->kind, int(OfdDrawData::Path));
+    QCOMPARE(*record->path, expected);
+    QCOMPARE(record->pos, QPointF(px(10), px(20)));
+    QCOMPARE(record->bounds, QRectF(0, 0, px(30), px(40)));
+}
+
+void TestRdOfdConverter::pathPen_data()
+{
+    QTest::addColumn<double>("lineWidth");
+    QTest::addColumn<int>("penWidth");
+    QTest::newRow("zero gives 0.12 mm, a cosmetic line") << 0.0 << 0;
+    QTest::newRow("below 1e-7") << 1e-8 << 0;
+    QTest::newRow("half a millimetre") << 0.5 << 2;
+    QTest::newRow("one millimetre") << 1.0 << 4;
+}
+
+void TestRdOfdConverter::pathPen()
+{
+    QFETCH(double, lineWidth);
+    QFETCH(int, penWidth);
+    const auto record = convertPath(QStringLiteral("M 0 0 L 1 1"),
+                                    new CT_Color(QStringLiteral("0 0 255"), 0, 0, nullptr, 255), lineWidth);
+    QVERIFY(record);
+    QCOMPARE(record->pen.width(), penWidth);
+    QCOMPARE(record->pen.color(), QColor(0, 0, 255));
+    QCOMPARE(record->pen.capStyle(), Qt::SquareCap);
+    QCOMPARE(record->pen.joinStyle(), Qt::BevelJoin);
+    QCOMPARE(record->strokeColor, QColor(0, 0, 255));
+    QVERIFY(record->stroke);
+    QVERIFY(!record->fill);
+}
+
+void TestRdOfdConverter::pathWithoutData()
+{
+    const auto record = convertPath(QString());
+    QVERIFY(record && record->path);
+    QVERIFY(record->path->isEmpty());
+    QCOMPARE(record->pos, QPointF(0, 0));
+    QVERIFY(record->bounds.isNull());
+}
+
+void TestRdOfdConverter::image_data()
+{
+    QTest::addColumn<QString>("media"); // what the resource ID leads to
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide picture in a square box") << "picture" << QSize(40, 20);
+    QTest::newRow("missing file") << "missing" << QSize();
+    QTest::newRow("not a picture") << "text" << QSize();
+    QTest::newRow("unresolved ID") << "unresolved" << QSize();
+    QTest::newRow("ID of a font") << "font" << QSize();
+}
+
+void TestRdOfdConverter::image()
+{
+    QFETCH(QString, media);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("picture.png"))));
+    QFile text(dir.filePath(QStringLiteral("text.png")));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
+    text.close();
+
+    ID_Table ids;
+    CT_MultiMedia resource;
+    resource.MediaFile = dir.filePath(media + QStringLiteral(".png"));
+    CT_Font font;
+    if (media == QLatin1String("font"))
+        font.setID(ST_ID(kMediaId, false), &ids);
+    else if (media != QLatin1String("unresolved"))
+        resource.setID(ST_ID(kMediaId, false), &ids);
+    CT_Image image(kMediaId, &ids, 0);
+    const double side = UnitTool::pixelToMM(40);
+    image.Boundary = ST_Box(10, 20, side, side);
+
+    const auto record = convert(RdOfdConverter(&ids), &image, &RdOfdConverter::drawCtImage);
+    QVERIFY(record);
+    QCOMPARE(record->kind, int(OfdDrawData::Image));
+    QVERIFY(!record->path);
+    QCOMPARE(record->pos, QPointF(px(10), px(20)));
+    QCOMPARE(record->bounds, QRectF(0, 0, 40, 40));
+    QCOMPARE(record->image.size(), size.isValid() ? size : QSize(0, 0));
+    if (size.isValid())
+        QCOMPARE(record->image.pixelColor(20, 10), QColor(Qt::red));
+}
+
+void TestRdOfdConverter::nullObjectsAddNothing()
+{
+    const RdOfdConverter converter(nullptr);
+    QList<OfdDrawData*> list;
+    converter.drawCtText(nullptr, list);
+    converter.drawCtPath(nullptr, list);
+    converter.drawCtImage(nullptr, list);
+    QVERIFY(list.isEmpty());
+}
+
+void TestRdOfdConverter::convertsOnAWorkerThread()
+{
+    const auto text = makeText(QStringLiteral("合同Fennick"), QStringLiteral("4 4 4"));
+    const QPainterPath here = *convertText(text.get())->path;
+    QPainterPath there;
+    std::unique_ptr<QThread> worker(QThread::create([&]() { there = *convertText(text.get())->path; }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(!here.isEmpty());
+    QCOMPARE(there, here);
+}
+
+QTEST_MAIN(TestRdOfdConverter)
+#include "tst_rdofdconverter.moc"
