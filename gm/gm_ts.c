@@ -63,8 +63,8 @@ static STACK_OF(X509) *gm_signer_chain(PKCS7 *token, STACK_OF(X509) *certs, X509
     STACK_OF(X509) *untrusted = sk_X509_new_null();
     STACK_OF(X509) *chain = NULL;
 
-    if (untrusted != NULL && X509_add_certs(untrusted, certs, X509_ADD_FLAG_DEFAULT)
-        && X509_add_certs(untrusted, token->d.sign->cert, X509_ADD_FLAG_DEFAULT))
+    if (untrusted != NULL && X509_add_certs(untrusted, certs, X509_ADD_FLAG_UP_REF)
+        && X509_add_certs(untrusted, token->d.sign->cert, X509_ADD_FLAG_UP_REF))
         chain = gm_verified_chain(store, untrusted, signer);
     sk_X509_pop_free(untrusted, X509_free);
     return chain;

@@ -10,6 +10,8 @@
 
 #include <ctime>
 
+Q_DECLARE_METATYPE(KeyType)
+
 namespace {
 
 const qint64 listedSerial = 4242;
@@ -57,6 +59,8 @@ private slots:
     void getCrlBuffer();
     void loadOverHttp();
     void openStreams();
+    void verifyCertCrl_data();
+    void verifyCertCrl();
     void cleanup();
 
 private:
@@ -65,6 +69,7 @@ private:
     QTemporaryDir m_dir;
     TestHttpServer m_server;
     TestIdentity m_root;
+    TestIdentity m_rsaRoot;
     QByteArray m_servedCrl;
     QByteArray m_fileCrl;
     BioPtr m_sink;
@@ -76,6 +81,7 @@ void TestCrlOpenssl::initTestCase()
         qunsetenv(name);
     QVERIFY(m_dir.isValid());
     m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Root"));
+    m_rsaRoot = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("RSA Root"));
     CrlProfile listing;
     listing.revoked << RevokedCertificate { listedSerial };
     const TestCrl served = m_root.issueCrl(listing);
@@ -284,6 +290,50 @@ void TestCrlOpenssl::openStreams()
     QVERIFY(!sinkText(m_sink.get()).contains("for reading"));
     QVERIFY(!CRL::bio_open_default(missing.constData(), 'r', CERTIFICATE::FORMAT_DER, 0));
     QVERIFY(sinkText(m_sink.get()).contains("Can't open " + missing + " for reading, No such file or directory\n"));
+}
+
+void TestCrlOpenssl::verifyCertCrl_data()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::addColumn<KeyType>("type");
+    QTest::addColumn<QDateTime>("revokedAt");
+    QTest::addColumn<QDateTime>("nextUpdate");
+    QTest::addColumn<bool>("readableCrl");
+    QTest::addColumn<bool>("readableChain");
+    QTest::addColumn<int>("expected");
+    for (KeyType type : { KeyType::Sm2, KeyType::Rsa }) {
+        const char *name = type == KeyType::Sm2 ? "SM2" : "RSA";
+        QTest::addRow("%s CRL, revoked yesterday", name) << type << now.addDays(-1) << now.addDays(7) << true << true << 23;
+        QTest::addRow("%s CRL, revoked tomorrow", name) << type << now.addDays(1) << now.addDays(7) << true << true << 0;
+        QTest::addRow("%s CRL, not listed", name) << type << QDateTime() << now.addDays(7) << true << true << 0;
+        QTest::addRow("%s CRL, expired", name) << type << QDateTime() << now.addSecs(-60) << true << true << 12;
+        QTest::addRow("%s, unreadable CRL", name) << type << QDateTime() << now.addDays(7) << false << true << 1;
+        QTest::addRow("%s, unreadable chain", name) << type << QDateTime() << now.addDays(7) << true << false << 2;
+        QTest::addRow("%s, unreadable chain and CRL", name) << type << QDateTime() << now.addDays(7) << false << false << 2;
+    }
+}
+
+void TestCrlOpenssl::verifyCertCrl()
+{
+    QFETCH(KeyType, type);
+    QFETCH(QDateTime, revokedAt);
+    QFETCH(QDateTime, nextUpdate);
+    QFETCH(bool, readableCrl);
+    QFETCH(bool, readableChain);
+    QFETCH(int, expected);
+    const TestIdentity &root = type == KeyType::Sm2 ? m_root : m_rsaRoot;
+    CertificateProfile profile = CertificateProfile::endEntity("Signer");
+    profile.serial = listedSerial;
+    const QByteArray leaf = root.issue(TestKey::generate(KeyType::Sm2), profile).certificate().der();
+    CrlProfile listing;
+    listing.thisUpdate = QDateTime::currentDateTimeUtc().addDays(-2);
+    listing.nextUpdate = nextUpdate;
+    if (revokedAt.isValid())
+        listing.revoked << RevokedCertificate { listedSerial, revokedAt };
+    const QByteArray crl = readableCrl ? root.issueCrl(listing).der() : QByteArray("not a CRL");
+    const QByteArray chain = readableChain ? root.certificate().pem() : QByteArray("not a chain");
+    QCOMPARE(VerifyCertCRL(leaf.constData(), leaf.size(), chain.constData(), chain.size(), crl.constData(), crl.size(), 0),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestCrlOpenssl)

@@ -139,6 +139,9 @@ const char TestTimestampAuthority::defaultPolicy[] = "1.2.3.4.1";
 TestTimestampAuthority::TestTimestampAuthority(KeyType type)
     : m_type(type)
 {
+    // GM tokens carry the GM types, which exist only once registered.
+    if (!GM_init_objects())
+        return;
     m_root = TestIdentity::selfSigned(TestKey::generate(type), CertificateProfile::authority("Timestamp Root"));
     CertificateProfile profile = CertificateProfile::endEntity("Timestamp Authority");
     profile.extendedKeyUsage = QStringLiteral("critical,timeStamping");
@@ -162,7 +165,7 @@ const TestIdentity &TestTimestampAuthority::signer() const
     return m_signer;
 }
 
-QByteArray TestTimestampAuthority::request(const QByteArray &data, const QByteArray &policy)
+QByteArray TestTimestampAuthority::request(const QByteArray &data, const QByteArray &policy, bool askCertificate)
 {
     TsReqPtr req(TS_REQ_new());
     std::unique_ptr<TS_MSG_IMPRINT, OpensslFree<TS_MSG_IMPRINT_free>> imprint(TS_MSG_IMPRINT_new());
@@ -177,7 +180,7 @@ QByteArray TestTimestampAuthority::request(const QByteArray &data, const QByteAr
                                    digest.size())
         || !ASN1_STRING_set(nonce.get(), random, nonceBytes) || !TS_REQ_set_version(req.get(), 1)
         || !TS_REQ_set_msg_imprint(req.get(), imprint.get()) || !TS_REQ_set_nonce(req.get(), nonce.get())
-        || !TS_REQ_set_cert_req(req.get(), 1))
+        || !TS_REQ_set_cert_req(req.get(), askCertificate ? 1 : 0))
         return QByteArray();
     if (!policy.isEmpty()) {
         Asn1ObjectPtr oid(OBJ_txt2obj(policy.constData(), 1));

@@ -23,8 +23,9 @@ public:
     const TestIdentity &signer() const;
 
     // DER request for the SHA-256 digest of the data with a fresh random nonce, asking for the
-    // signer's certificate; an empty policy asks for none.
-    static QByteArray request(const QByteArray &data, const QByteArray &policy = QByteArray());
+    // signer's certificate unless told otherwise; an empty policy asks for none.
+    static QByteArray request(const QByteArray &data, const QByteArray &policy = QByteArray(),
+                              bool askCertificate = true);
     // DER response: granted with a token, or a rejection (status 2) without one. Empty on failure.
     QByteArray reply(const QByteArray &request) const;
     // The token of a DER response as DER PKCS#7; empty when it has none.
