@@ -11,12 +11,6 @@
 
 #include <ctime>
 
-namespace {
-
-using CrlStackPtr = std::unique_ptr<STACK_OF(X509_CRL), OpensslFree<stackOfCRLDeleter>>;
-
-} // namespace
-
 int VerifyCertCRL(const char *cert, int certLen, const char *chain, int chainLen, const char *crl, int crlLen,
                   int64_t checkTime)
 {
@@ -26,7 +20,7 @@ int VerifyCertCRL(const char *cert, int certLen, const char *chain, int chainLen
         return 2;
     X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
     X509CrlPtr list(CRL::load_crl(crl, crlLen));
-    CrlStackPtr crls(sk_X509_CRL_new_null());
+    X509CrlStackPtr crls(sk_X509_CRL_new_null());
     if (!x509 || !list || !crls || !sk_X509_CRL_push(crls.get(), list.get()))
         return 1;
     list.release();

@@ -27,13 +27,10 @@ static int gm_signature_holds(OCSP_BASICRESP *bs, X509 *signer)
     unsigned char *tbs = NULL;
     int size = i2d_OCSP_RESPDATA(OCSP_resp_get0_respdata(bs), &tbs);
     EVP_PKEY *key = X509_get0_pubkey(signer);
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    int ok = size > 0 && ctx != NULL && gm_pkey_is_sm2(key) && gm_digest_verify_init(ctx, EVP_sm3(), key)
-        && EVP_DigestVerify(ctx, ASN1_STRING_get0_data(signature), (size_t)ASN1_STRING_length(signature), tbs,
-                            (size_t)size)
-            == 1;
+    int ok = size > 0 && gm_pkey_is_sm2(key)
+        && gm_digest_verify(key, EVP_sm3(), ASN1_STRING_get0_data(signature), (size_t)ASN1_STRING_length(signature), tbs,
+                            (size_t)size);
 
-    EVP_MD_CTX_free(ctx);
     OPENSSL_free(tbs);
     return ok;
 }

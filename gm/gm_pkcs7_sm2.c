@@ -73,12 +73,10 @@ static int gm_verify_attributes(const PKCS7_SIGNER_INFO *si, EVP_PKEY *pkey)
 {
     unsigned char *attributes = NULL;
     int length = ASN1_item_i2d((ASN1_VALUE *)si->auth_attr, &attributes, ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    int ok = length > 0 && ctx != NULL && gm_digest_verify_init(ctx, gm_signer_digest(si), pkey)
-        && EVP_DigestVerify(ctx, ASN1_STRING_get0_data(si->enc_digest), (size_t)ASN1_STRING_length(si->enc_digest),
-                            attributes, (size_t)length) == 1;
+    int ok = length > 0
+        && gm_digest_verify(pkey, gm_signer_digest(si), ASN1_STRING_get0_data(si->enc_digest),
+                            (size_t)ASN1_STRING_length(si->enc_digest), attributes, (size_t)length);
 
-    EVP_MD_CTX_free(ctx);
     OPENSSL_free(attributes);
     return ok;
 }

@@ -144,16 +144,12 @@ static int gm_crl_verify_sm2(X509_CRL *crl, EVP_PKEY *pkey)
     const ASN1_BIT_STRING *signature = NULL;
     long tbs_length = 0;
     int size = i2d_X509_CRL(crl, &der);
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     int ok = -1;
 
     X509_CRL_get0_signature(crl, &signature, NULL);
-    if (size > 0 && ctx != NULL && gm_first_element(der, size, &tbs, &tbs_length)
-        && gm_digest_verify_init(ctx, EVP_sm3(), pkey))
-        ok = EVP_DigestVerify(ctx, ASN1_STRING_get0_data(signature), (size_t)ASN1_STRING_length(signature), tbs,
-                              (size_t)tbs_length)
-            == 1;
-    EVP_MD_CTX_free(ctx);
+    if (size > 0 && gm_first_element(der, size, &tbs, &tbs_length))
+        ok = gm_digest_verify(pkey, EVP_sm3(), ASN1_STRING_get0_data(signature), (size_t)ASN1_STRING_length(signature),
+                              tbs, (size_t)tbs_length);
     OPENSSL_free(der);
     return ok;
 }

@@ -13,7 +13,6 @@ namespace {
 
 const QByteArray content("The contract text, signed.");
 
-using X509StorePtr = std::unique_ptr<X509_STORE, OpensslFree<X509_STORE_free>>;
 
 BioPtr memory(const QByteArray &data)
 {

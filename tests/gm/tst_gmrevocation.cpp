@@ -14,10 +14,6 @@ namespace {
 
 enum class Forgery { None, ChangedSignature, OtherKey };
 
-using X509StorePtr = std::unique_ptr<X509_STORE, OpensslFree<X509_STORE_free>>;
-using X509StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, OpensslFree<X509_STORE_CTX_free>>;
-using OcspBasicPtr = std::unique_ptr<OCSP_BASICRESP, OpensslFree<OCSP_BASICRESP_free>>;
-using OcspCertIdPtr = std::unique_ptr<OCSP_CERTID, OpensslFree<OCSP_CERTID_free>>;
 
 X509CrlPtr decodeCrl(const QByteArray &der)
 {
@@ -38,7 +34,7 @@ int verifyWithCrl(const TestCertificate &root, const TestCertificate &leaf, cons
     X509StorePtr store = storeWith(root);
     X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
     X509CrlPtr decoded = decodeCrl(crl);
-    std::unique_ptr<STACK_OF(X509_CRL), OpensslFree<stackOfCRLDeleter>> crls(sk_X509_CRL_new_null());
+    X509CrlStackPtr crls(sk_X509_CRL_new_null());
     sk_X509_CRL_push(crls.get(), decoded.release());
     const TestCertificate subject = TestCertificate::fromDer(leaf.der());
     X509StoreCtxPtr ctx(X509_STORE_CTX_new());
@@ -161,7 +157,7 @@ OcspBasicPtr TestGmRevocation::response(const Authority &ca, const TestIdentity 
 {
     OcspBasicPtr basic(OCSP_BASICRESP_new());
     OcspCertIdPtr id(OCSP_cert_to_id(EVP_sha1(), ca.leaf.certificate().x509(), ca.root.certificate().x509()));
-    std::unique_ptr<ASN1_TIME, OpensslFree<ASN1_TIME_free>> now(X509_gmtime_adj(nullptr, 0));
+    Asn1TimePtr now(X509_gmtime_adj(nullptr, 0));
     if (!basic || !id || !OCSP_basic_add1_status(basic.get(), id.get(), V_OCSP_CERTSTATUS_GOOD, 0, nullptr, now.get(), nullptr)
         || !gm_ocsp_basic_sign(basic.get(), responder.certificate().x509(), responder.key().pkey(),
                                gm_pkey_is_sm2(responder.key().pkey()) ? EVP_sm3() : EVP_sha256(), nullptr, 0))

@@ -11,9 +11,6 @@ namespace {
 
 const QByteArray stamped("Document bytes to be stamped");
 
-using TsReqPtr = std::unique_ptr<TS_REQ, OpensslFree<TS_REQ_free>>;
-using TsRespPtr = std::unique_ptr<TS_RESP, OpensslFree<TS_RESP_free>>;
-using TsVerifyCtxPtr = std::unique_ptr<TS_VERIFY_CTX, OpensslFree<TS_VERIFY_CTX_free>>;
 
 TsRespPtr decodeResponse(const QByteArray &der)
 {

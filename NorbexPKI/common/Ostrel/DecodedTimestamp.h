@@ -18,7 +18,7 @@ public:
     PKCS7 *token() const;
 
 private:
-    std::unique_ptr<TS_RESP, OpensslFree<TS_RESP_free>> m_response;
+    TsRespPtr m_response;
     Pkcs7Ptr m_bare;
 };
 

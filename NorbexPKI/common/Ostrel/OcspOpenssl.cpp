@@ -26,13 +26,8 @@ const long validityLeeway = 300;
 const int failed = 74;
 const int revoked = 23;
 
-using OcspRequestPtr = std::unique_ptr<OCSP_REQUEST, OpensslFree<OCSP_REQUEST_free>>;
-using OcspResponsePtr = std::unique_ptr<OCSP_RESPONSE, OpensslFree<OCSP_RESPONSE_free>>;
-using OcspBasicPtr = std::unique_ptr<OCSP_BASICRESP, OpensslFree<OCSP_BASICRESP_free>>;
-using OcspCertIdPtr = std::unique_ptr<OCSP_CERTID, OpensslFree<OCSP_CERTID_free>>;
 using HttpContextPtr = std::unique_ptr<OSSL_HTTP_REQ_CTX, OpensslFree<OSSL_HTTP_REQ_CTX_free>>;
 using SslContextPtr = std::unique_ptr<SSL_CTX, OpensslFree<SSL_CTX_free>>;
-using X509StorePtr = std::unique_ptr<X509_STORE, OpensslFree<X509_STORE_free>>;
 using StringsPtr = std::unique_ptr<STACK_OF(OPENSSL_STRING), OpensslFree<X509_email_free>>;
 
 struct Address

@@ -13,9 +13,6 @@ namespace TIMESTAMP {
 
 namespace {
 
-using TsReqPtr = std::unique_ptr<TS_REQ, OpensslFree<TS_REQ_free>>;
-using TsVerifyCtxPtr = std::unique_ptr<TS_VERIFY_CTX, OpensslFree<TS_VERIFY_CTX_free>>;
-using X509StorePtr = std::unique_ptr<X509_STORE, OpensslFree<X509_STORE_free>>;
 
 const int signatureChecks = TS_VFY_SIGNATURE | TS_VFY_VERSION | TS_VFY_SIGNER;
 
