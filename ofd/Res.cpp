@@ -19,7 +19,8 @@ Res::Res(const QString &baseLoc, QVector<CT_Font *> *fonts, QVector<CT_ColorSpac
     : Fonts(listOrNew(fonts)),
       ColorSpaces(listOrNew(colorSpaces)),
       DrawParams(listOrNew(drawParams)),
-      MultiMedias(listOrNew(multiMedias))
+      MultiMedias(listOrNew(multiMedias)),
+      UnlistedMultiMedias(new QVector<CT_MultiMedia *>)
 {
     if (!baseLoc.isNull())
         setBaseLoc(baseLoc);
@@ -31,6 +32,7 @@ Res::~Res()
     Ownership::deleteList(ColorSpaces);
     Ownership::deleteList(DrawParams);
     Ownership::deleteList(MultiMedias);
+    Ownership::deleteList(UnlistedMultiMedias);
 }
 
 void Res::setBaseLoc(const QString &path)

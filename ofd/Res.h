@@ -28,6 +28,8 @@ public:
     QVector<CT_ColorSpace *> *ColorSpaces; // owned
     QVector<CT_DrawParam *> *DrawParams; // owned
     QVector<CT_MultiMedia *> *MultiMedias; // owned
+    // owned; read without a Type, so not listed above, yet registered under their IDs
+    QVector<CT_MultiMedia *> *UnlistedMultiMedias;
 
 private:
     Q_DISABLE_COPY(Res)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and prints the OFD package figures: extraction time and peak memory
-# against `unzip -qo` of the same generated 500-page package.
+# Builds the benchmarks and prints the OFD package figures: extraction and whole-open (extract,
+# then parse) times and peak memory against `unzip -qo` of the same generated 500-page package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -3,7 +3,11 @@
 // process's rusage counts the memory of its parent at the fork, so our phases report their own
 // peak from /proc and unzip is measured by /usr/bin/time.
 
+#include "Document.h"
+#include "OFD.h"
+#include "OFDParser.h"
 #include "PackageFixture.h"
+#include "Pages.h"
 #include "ZipTool.h"
 
 #include <QByteArrayList>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,15 +37,31 @@ struct Phase
     bool (*run)(const QString &file);
 };
 
-bool extract(const QString &file)
+QString extracted(const QString &file)
 {
     const QString folder = ZipTool().FilePathToFloderPath(file);
-    return !ZipTool::extractDir(file, folder).isEmpty();
+    return ZipTool::extractDir(file, folder).isEmpty() ? QString() : folder;
 }
 
-// The reader's whole open (extract, then parse, within 4x of unzip) is the next phase to add.
+bool extract(const QString &file)
+{
+    return !extracted(file).isEmpty();
+}
+
+// The reader's whole open: the package unpacked and read into the model with every page.
+bool open(const QString &file)
+{
+    const QString folder = extracted(file);
+    if (folder.isEmpty())
+        return false;
+    const std::unique_ptr<OFD> root(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
+    const Document *document = root ? root->Documents->value(0) : nullptr;
+    return document && document->Pages->PageList->size() == kPages;
+}
+
 const Phase kPhases[] = {
     {"extract", 1.3, extract},
+    {"open", 4.0, open},
 };
 
 struct Sample

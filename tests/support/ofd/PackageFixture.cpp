@@ -14,13 +14,6 @@
 namespace {
 const QString kNamespace = QStringLiteral("http://www.ofdspec.org/2016");
 
-QByteArray xml(const QString &root, const QString &attributes, const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ofd:%1 xmlns:ofd=\"%2\"%3>\n%4</ofd:%1>\n")
-        .arg(root, kNamespace, attributes, body)
-        .toUtf8();
-}
-
 // A deterministic noise picture, so that the PNG does not shrink to nothing.
 QByteArray png(int width, int height, quint32 seed)
 {
@@ -49,7 +42,7 @@ QString sm3Base64(const QByteArray &data)
 
 QByteArray ofdXml(const QString &docInfo, const QString &signatures)
 {
-    return xml(QStringLiteral("OFD"), QStringLiteral(" DocType=\"OFD\" Version=\"1.0\""),
+    return PackageFixture::xml(QStringLiteral("OFD"), QStringLiteral(" DocType=\"OFD\" Version=\"1.0\""),
                QStringLiteral("    <ofd:DocBody>\n%1"
                               "        <ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>\n%2"
                               "    </ofd:DocBody>\n")
@@ -66,7 +59,7 @@ QString pageList(int firstId, int count)
 
 QByteArray documentXml(int maxUnitId, const QString &resources, const QString &pages)
 {
-    return xml(QStringLiteral("Document"), QString(),
+    return PackageFixture::xml(QStringLiteral("Document"), QString(),
                QStringLiteral("    <ofd:CommonData>\n"
                               "        <ofd:MaxUnitID>%1</ofd:MaxUnitID>\n"
                               "        <ofd:PageArea>\n"
@@ -93,19 +86,19 @@ QString mediaEntry(int id, const QString &file)
 
 QByteArray mediaResources(const QString &entries)
 {
-    return xml(QStringLiteral("Res"), QStringLiteral(" BaseLoc=\"Res\""),
+    return PackageFixture::xml(QStringLiteral("Res"), QStringLiteral(" BaseLoc=\"Res\""),
                QStringLiteral("    <ofd:MultiMedias>\n%1    </ofd:MultiMedias>\n").arg(entries));
 }
 
 QByteArray fontResources(const QString &fonts)
 {
-    return xml(QStringLiteral("Res"), QStringLiteral(" BaseLoc=\"Res\""),
+    return PackageFixture::xml(QStringLiteral("Res"), QStringLiteral(" BaseLoc=\"Res\""),
                QStringLiteral("    <ofd:Fonts>\n%1    </ofd:Fonts>\n").arg(fonts));
 }
 
 QByteArray pageXml(const QString &head, const QString &layers)
 {
-    return xml(QStringLiteral("Page"), QString(),
+    return PackageFixture::xml(QStringLiteral("Page"), QString(),
                QStringLiteral("%1    <ofd:Content>\n%2    </ofd:Content>\n").arg(head, layers));
 }
 
@@ -228,7 +221,7 @@ QString references(const PackageFixture::Files &files, const QStringList &paths,
 
 QByteArray signatureXml(const QString &references, int stampId, int pageRef, const QString &boundary)
 {
-    return xml(QStringLiteral("Signature"), QString(),
+    return PackageFixture::xml(QStringLiteral("Signature"), QString(),
                QStringLiteral("    <ofd:SignedInfo>\n"
                               "        <ofd:Provider ProviderName=\"Fennick\" Company=\"Fennick\" Version=\"1.0\"/>\n"
                               "        <ofd:SignatureMethod>1.2.156.10197.1.501</ofd:SignatureMethod>\n"
@@ -253,7 +246,7 @@ void addSignatures(PackageFixture::Files &files)
 {
     const QString signs = QStringLiteral("Doc_0/Signs/");
     files[signs + QStringLiteral("Signatures.xml")] =
-        xml(QStringLiteral("Signatures"), QString(),
+        PackageFixture::xml(QStringLiteral("Signatures"), QString(),
             QStringLiteral("    <ofd:MaxSignId>2</ofd:MaxSignId>\n"
                            "    <ofd:Signature ID=\"1\" Type=\"Seal\" BaseLoc=\"Sign_0/Signature.xml\"/>\n"
                            "    <ofd:Signature ID=\"2\" Type=\"Seal\" BaseLoc=\"Sign_1/Signature.xml\"/>\n"));
@@ -312,6 +305,27 @@ QString generatedPage(int page, int mediaId, int &nextId)
 }
 }
 
+QByteArray PackageFixture::xml(const QString &root, const QString &attributes, const QString &body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ofd:%1 xmlns:ofd=\"%2\"%3>\n%4</ofd:%1>\n")
+        .arg(root, kNamespace, attributes, body)
+        .toUtf8();
+}
+
+QString PackageFixture::docBody(const QString &docRoot, const QString &signatures)
+{
+    QString body = QStringLiteral("<ofd:DocBody><ofd:DocRoot>%1</ofd:DocRoot>").arg(docRoot);
+    if (!signatures.isNull())
+        body += QStringLiteral("<ofd:Signatures>%1</ofd:Signatures>").arg(signatures);
+    return body + QStringLiteral("</ofd:DocBody>\n");
+}
+
+QByteArray PackageFixture::signatureFile(const QString &signedInfo, const QString &tail)
+{
+    return xml(QStringLiteral("Signature"), QString(),
+               QStringLiteral("<ofd:SignedInfo>%1</ofd:SignedInfo>%2").arg(signedInfo, tail));
+}
+
 PackageFixture::Files PackageFixture::sampleV1()
 {
     Files files;
@@ -326,6 +340,17 @@ PackageFixture::Files PackageFixture::sampleV1()
     files[QStringLiteral("Doc_0/Pages/Page_1/Res.xml")] =
         fontResources(QStringLiteral("        <ofd:Font ID=\"30\" FontName=\"黑体\" FamilyName=\"黑体\"/>\n"));
     addSignatures(files);
+    return files;
+}
+
+PackageFixture::Files PackageFixture::onePage(const QString &resources, const QString &layers)
+{
+    Files files;
+    files[QStringLiteral("OFD.xml")] = ofdXml(QString(), QString());
+    files[QStringLiteral("Doc_0/Document.xml")] =
+        documentXml(100, QStringLiteral("        <ofd:PublicRes>PublicRes.xml</ofd:PublicRes>\n"), pageList(100, 1));
+    files[QStringLiteral("Doc_0/PublicRes.xml")] = xml(QStringLiteral("Res"), QStringLiteral(" BaseLoc=\"Res\""), resources);
+    files[QStringLiteral("Doc_0/Pages/Page_0/Content.xml")] = pageXml(QString(), layers);
     return files;
 }
 
@@ -363,6 +388,14 @@ PackageFixture::Files PackageFixture::generated(int pages)
     return files;
 }
 
+PackageFixture::Files PackageFixture::movedTo(const QString &folder, const Files &files)
+{
+    Files moved;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        moved[folder + it.key()] = it.value();
+    return moved;
+}
+
 bool PackageFixture::writeFolder(const QString &folder, const Files &files)
 {
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -381,4 +414,18 @@ bool PackageFixture::writeZip(const QString &zipPath, const Files &files)
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         entries.append({it.key(), it.value(), false});
     return ZipFixture::zipEntries(zipPath, entries);
+}
+
+QByteArray PackageFixture::readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList PackageFixture::inFolder(const QString &folder, const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder + QLatin1Char('/') + name;
+    return paths;
 }

@@ -1,0 +1,24 @@
+#ifndef PACKAGEXML_H
+#define PACKAGEXML_H
+
+#include <QString>
+
+class QByteArray;
+class QDomDocument;
+
+// Loads package XML into a DOM, without namespace processing. Files are outside input and Qt's
+// DOM builds and frees its tree by recursion, so a file nested deeper than any package needs
+// is refused before the DOM is built.
+class PackageXml
+{
+public:
+    static constexpr int kMaxDepth = 256;
+
+    PackageXml() = delete;
+
+    // False, with the parser's error text and position where asked for, when the text does not load.
+    static bool load(const QByteArray &data, QDomDocument &document, QString *error = nullptr, int *line = nullptr,
+                     int *column = nullptr);
+};
+
+#endif
