@@ -3,6 +3,7 @@
 #include "gm_objects.h"
 #include "gm_pkcs7.h"
 #include "gm_sm2.h"
+#include "gm_sm2_hardware.h"
 #include "gm_x509.h"
 
 #include <openssl/err.h>
@@ -48,23 +49,46 @@ static const EVP_MD *gm_signer_digest(const PKCS7_SIGNER_INFO *si)
     return EVP_get_digestbyobj(si->digest_alg->algorithm);
 }
 
-static int gm_sign_attributes(PKCS7_SIGNER_INFO *si)
+/* A key on a token signs through its own method: the layer hashes Z and the attributes. */
+static int gm_sign_on_token(PKCS7_SIGNER_INFO *si, const unsigned char *tbs, size_t length)
 {
-    unsigned char *attributes = NULL;
+    unsigned char *der = NULL;
+    int size = gm_sm2_hardware_sign(si->pkey, gm_signer_digest(si), tbs, length, &der);
+
+    if (size <= 0) {
+        OPENSSL_free(der);
+        return 0;
+    }
+    ASN1_STRING_set0(si->enc_digest, der, size);
+    return 1;
+}
+
+static int gm_sign_in_software(PKCS7_SIGNER_INFO *si, const unsigned char *tbs, size_t length)
+{
     unsigned char *signature = NULL;
     size_t size = 0;
-    int length = ASN1_item_i2d((ASN1_VALUE *)si->auth_attr, &attributes, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    int ok = length > 0 && ctx != NULL && gm_digest_sign_init(ctx, gm_signer_digest(si), si->pkey)
-        && EVP_DigestSign(ctx, NULL, &size, attributes, (size_t)length) == 1
-        && (signature = OPENSSL_malloc(size)) != NULL
-        && EVP_DigestSign(ctx, signature, &size, attributes, (size_t)length) == 1;
+    int ok = ctx != NULL && gm_digest_sign_init(ctx, gm_signer_digest(si), si->pkey)
+        && EVP_DigestSign(ctx, NULL, &size, tbs, length) == 1 && (signature = OPENSSL_malloc(size)) != NULL
+        && EVP_DigestSign(ctx, signature, &size, tbs, length) == 1;
 
     if (ok)
         ASN1_STRING_set0(si->enc_digest, signature, (int)size);
     else
         OPENSSL_free(signature);
     EVP_MD_CTX_free(ctx);
+    return ok;
+}
+
+static int gm_sign_attributes(PKCS7_SIGNER_INFO *si)
+{
+    unsigned char *attributes = NULL;
+    int length = ASN1_item_i2d((ASN1_VALUE *)si->auth_attr, &attributes, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
+    const EVP_MD *md = gm_signer_digest(si);
+    int ok = length > 0 && md != NULL && EVP_MD_is_a(md, "SM3")
+        && (gm_sm2_is_hardware_key(si->pkey) ? gm_sign_on_token(si, attributes, (size_t)length)
+                                            : gm_sign_in_software(si, attributes, (size_t)length));
+
     OPENSSL_free(attributes);
     return ok;
 }

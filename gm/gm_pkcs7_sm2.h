@@ -27,7 +27,8 @@ PKCS7_SIGNER_INFO *gm_pkcs7_add_signature(PKCS7 *p7, X509 *x509, EVP_PKEY *pkey,
 int gm_pkcs7_add_attrib_content_type(PKCS7_SIGNER_INFO *si, ASN1_OBJECT *coid);
 
 /* PKCS7_dataFinal: SM2 signers with signed attributes get signingTime (unless present),
- * messageDigest and a signature with the default user ID. */
+ * messageDigest and a signature with the default user ID; a key on a hardware token signs
+ * through its own EC key method (gm_sm2_hardware.h). */
 int gm_pkcs7_dataFinal(PKCS7 *p7, BIO *bio);
 
 /* PKCS7_signatureVerify: 1 valid; -1 wrong digest or signature, or an SM2 signer whose digest

@@ -5,6 +5,8 @@
 #include "gm_pkcs7.h"
 #include "gm_pkcs7_sm2.h"
 
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
 #include <openssl/x509_vfy.h>
 
 #include <QtTest>
@@ -57,6 +59,50 @@ X509StorePtr storeWith(const TestCertificate &root)
     return store;
 }
 
+// A key held "on a token": its EC key method receives e = SM3(Z || M) and signs it with the
+// software twin, as a token's SM2 mechanism would.
+EVP_PKEY *softwareTwin = nullptr;
+int tokenSignatures = 0;
+
+ECDSA_SIG *tokenSign(const unsigned char *digest, int length, const BIGNUM *, const BIGNUM *, EC_KEY *)
+{
+    ++tokenSignatures;
+    std::unique_ptr<EVP_PKEY_CTX, OpensslFree<EVP_PKEY_CTX_free>> ctx(EVP_PKEY_CTX_new(softwareTwin, nullptr));
+    unsigned char signature[EVP_MAX_MD_SIZE * 3];
+    size_t size = sizeof(signature);
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1
+        || EVP_PKEY_sign(ctx.get(), signature, &size, digest, size_t(length)) != 1)
+        return nullptr;
+    const unsigned char *cursor = signature;
+    return d2i_ECDSA_SIG(nullptr, &cursor, long(size));
+}
+
+EvpPkeyPtr tokenKey(EVP_PKEY *software)
+{
+    static EC_KEY_METHOD *method = [] {
+        EC_KEY_METHOD *created = EC_KEY_METHOD_new(EC_KEY_OpenSSL());
+        int (*sign)(int, const unsigned char *, int, unsigned char *, unsigned int *, const BIGNUM *, const BIGNUM *,
+                    EC_KEY *) = nullptr;
+        int (*setup)(EC_KEY *, BN_CTX *, BIGNUM **, BIGNUM **) = nullptr;
+        EC_KEY_METHOD_get_sign(created, &sign, &setup, nullptr);
+        EC_KEY_METHOD_set_sign(created, sign, setup, tokenSign);
+        return created;
+    }();
+    softwareTwin = software;
+    unsigned char point[128];
+    size_t size = 0;
+    EC_KEY *ec = EC_KEY_new_by_curve_name(NID_sm2);
+    EvpPkeyPtr key(EVP_PKEY_new());
+    if (!ec || !key
+        || !EVP_PKEY_get_octet_string_param(software, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof(point), &size)
+        || !EC_KEY_oct2key(ec, point, size, nullptr) || !EC_KEY_set_method(ec, method)
+        || !EVP_PKEY_assign_EC_KEY(key.get(), ec)) {
+        EC_KEY_free(ec);
+        return EvpPkeyPtr();
+    }
+    return key;
+}
+
 } // namespace
 
 class TestGmPkcs7 : public QObject
@@ -74,6 +120,7 @@ private slots:
     void attachedContentAndEmptySink();
     void libraryKeysPassThrough();
     void envelopedClass();
+    void tokenKeySigns();
 
 private:
     QTemporaryDir m_dir;
@@ -256,6 +303,18 @@ void TestGmPkcs7::envelopedClass()
     char *plain = nullptr;
     const long size = BIO_get_mem_data(out.get(), &plain);
     QCOMPARE(QByteArray(plain, int(size)), content);
+}
+
+void TestGmPkcs7::tokenKeySigns()
+{
+    EvpPkeyPtr key = tokenKey(m_sm2Signer.key().pkey());
+    QVERIFY(key);
+    tokenSignatures = 0;
+    BioPtr in = memory(content);
+    Pkcs7Ptr p7(gm_pkcs7_sign(m_sm2Signer.certificate().x509(), key.get(), nullptr, in.get(), PKCS7_DETACHED | PKCS7_BINARY));
+    QVERIFY(p7);
+    QCOMPARE(tokenSignatures, 1);
+    QCOMPARE(verify(der(p7.get()), content, nullptr, PKCS7_NOVERIFY), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGmPkcs7)
