@@ -10,7 +10,7 @@
 #include "gm_pkcs7_sm2.h"
 
 #include <openssl/ess.h>
-#include <openssl/rand.h>
+#include <openssl/bn.h>
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
@@ -23,7 +23,7 @@ namespace {
 using GeneralNamePtr = std::unique_ptr<GENERAL_NAME, OpensslFree<GENERAL_NAME_free>>;
 using EssCertV2Ptr = std::unique_ptr<ESS_SIGNING_CERT_V2, OpensslFree<ESS_SIGNING_CERT_V2_free>>;
 
-const int nonceBytes = 8;
+const int nonceBits = 64;
 
 QByteArray sha256(const QByteArray &data)
 {
@@ -31,6 +31,15 @@ QByteArray sha256(const QByteArray &data)
     unsigned int size = 0;
     EVP_Digest(data.constData(), size_t(data.size()), md, &size, EVP_sha256(), nullptr);
     return QByteArray(reinterpret_cast<const char *>(md), int(size));
+}
+
+// A positive number with its top bit set, so that its DER has no leading zero to refuse.
+Asn1IntegerPtr randomNonce()
+{
+    BignumPtr number(BN_new());
+    if (!number || !BN_rand(number.get(), nonceBits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY))
+        return Asn1IntegerPtr();
+    return Asn1IntegerPtr(BN_to_ASN1_INTEGER(number.get(), nullptr));
 }
 
 TsReqPtr decodeRequest(const QByteArray &der)
@@ -165,17 +174,15 @@ QByteArray TestTimestampAuthority::request(const QByteArray &data, const QByteAr
     TsReqPtr req(TS_REQ_new());
     std::unique_ptr<TS_MSG_IMPRINT, OpensslFree<TS_MSG_IMPRINT_free>> imprint(TS_MSG_IMPRINT_new());
     std::unique_ptr<X509_ALGOR, OpensslFree<X509_ALGOR_free>> algorithm(X509_ALGOR_new());
-    Asn1IntegerPtr nonce(ASN1_INTEGER_new());
-    unsigned char random[nonceBytes];
+    Asn1IntegerPtr nonce = randomNonce();
     const QByteArray digest = sha256(data);
-    if (!req || !imprint || !algorithm || !nonce || RAND_bytes(random, nonceBytes) != 1
+    if (!req || !imprint || !algorithm || !nonce
         || !X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr)
         || !TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get())
         || !TS_MSG_IMPRINT_set_msg(imprint.get(), reinterpret_cast<unsigned char *>(const_cast<char *>(digest.constData())),
                                    digest.size())
-        || !ASN1_STRING_set(nonce.get(), random, nonceBytes) || !TS_REQ_set_version(req.get(), 1)
-        || !TS_REQ_set_msg_imprint(req.get(), imprint.get()) || !TS_REQ_set_nonce(req.get(), nonce.get())
-        || !TS_REQ_set_cert_req(req.get(), askCertificate ? 1 : 0))
+        || !TS_REQ_set_version(req.get(), 1) || !TS_REQ_set_msg_imprint(req.get(), imprint.get())
+        || !TS_REQ_set_nonce(req.get(), nonce.get()) || !TS_REQ_set_cert_req(req.get(), askCertificate ? 1 : 0))
         return QByteArray();
     if (!policy.isEmpty()) {
         Asn1ObjectPtr oid(OBJ_txt2obj(policy.constData(), 1));
