@@ -1,0 +1,569 @@
+#include "pdf/pdf-safe.h"
+
+#include "helpers/pkcs7/pkcs7-openssl.h"
+
+#include "CryptoFixtures.h"
+#include "common/TrustSettings.h"
+#include "PdfFixture.h"
+#include "PdfSigner.h"
+#include "TestHttpServer.h"
+
+#include <openssl/pkcs7.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kPin = "123456";
+const SignatureField kFirstField{"Sig1", 0, 50, 60, 150, 110, 0};
+const SignatureField kSecondField{"Sig2", 1, 200, 300, 320, 360, 1};
+
+template <typename T, void (*Free)(T *)>
+struct Deleter
+{
+    void operator()(T *p) const { Free(p); }
+};
+using P7 = std::unique_ptr<PKCS7, Deleter<PKCS7, PKCS7_free>>;
+using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+
+// verifypdf with its error caught; empty when it succeeded, else the thrown message.
+QByteArray verify(fz_context *ctx, const char *path, pdf_info_s *info)
+{
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(ctx) verifypdf(ctx, path, info);
+    fz_catch(ctx) error = fz_caught_message(ctx);
+    return error ? QByteArray(error) : QByteArray();
+}
+
+QByteArray verifyDoc(fz_context *ctx, const char *path, pdf_info_s *info)
+{
+    pdf_document *doc = nullptr;
+    const char *error = nullptr;
+    fz_var(doc);
+    fz_var(error);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, path);
+        verifypdf_doc(ctx, doc, info);
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) error = fz_caught_message(ctx);
+    return error ? QByteArray(error) : QByteArray();
+}
+
+QList<const pdf_sig_widget_info_s *> records(const pdf_info_s &info)
+{
+    QList<const pdf_sig_widget_info_s *> list;
+    for (const pdf_sig_widget_info_s *rec = info.sigs; rec; rec = rec->next)
+        list.append(rec);
+    return list;
+}
+
+QByteArray der(PKCS7 *p7)
+{
+    unsigned char *out = nullptr;
+    const int len = i2d_PKCS7(p7, &out);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), qMax(len, 0));
+    OPENSSL_free(out);
+    return bytes;
+}
+
+P7 decode(const QByteArray &bytes)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    return P7(d2i_PKCS7(nullptr, &p, bytes.size()));
+}
+
+// A detached PKCS#7 of the data by the identity, carrying its certificate only.
+P7 signDetached(const TestIdentity &signer, const QByteArray &data)
+{
+    Bio bio(BIO_new_mem_buf(data.constData(), data.size()));
+    return P7(PKCS7_sign(signer.certificate().x509(), signer.key().pkey(), nullptr, bio.get(),
+                         PKCS7_DETACHED | PKCS7_BINARY));
+}
+
+} // namespace
+
+class TestPdfVerify : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void signedFieldRecord();
+    void signerResultFollowsTrust_data();
+    void signerResultFollowsTrust();
+    void changedSignedByte();
+    void corruptedSignatureValue();
+    void twoSignaturesInFieldOrder();
+    void unsignedField();
+    void widgetsFoundOnTheirPages_data();
+    void widgetsFoundOnTheirPages();
+    void fieldOnNoPageIsLeftOut();
+    void pointRectangleHasNoPage();
+    void documentWithoutSignatures();
+    void passwordProtectedDocument();
+    void refusedInput_data();
+    void refusedInput();
+    void reverify_data();
+    void reverify();
+    void recordsOutliveTheDocument();
+    void signerWithoutDigitalSignature();
+    void pkcs7Checks_data();
+    void pkcs7Checks();
+    void findP7Len_data();
+    void findP7Len();
+
+private:
+    QString path(const QString &name) const;
+    // base.pdf with the fields, each field of toSign signed by pdfsig in turn.
+    QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign);
+    void trustRoot(bool trusted);
+
+    fz_context *m_ctx = nullptr;
+    QTemporaryDir m_dir;
+    TestHttpServer m_server;
+    TestIdentity m_root;
+    TestIdentity m_intermediate;
+    TestIdentity m_signer;
+    std::unique_ptr<PdfSigner> m_pdfsig;
+    QString m_signedPath;
+};
+
+QString TestPdfVerify::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+void TestPdfVerify::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path("settings"));
+    m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    QVERIFY(m_ctx);
+    QVERIFY(m_server.start());
+
+    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("Test Root"));
+    CertificateProfile intermediate = CertificateProfile::authority("Test Intermediate");
+    m_intermediate = m_root.issue(TestKey::generate(KeyType::Rsa), intermediate);
+    CertificateProfile signer = CertificateProfile::endEntity("Test Signer");
+    signer.caIssuersUrl = m_server.url("/intermediate.crt");
+    m_signer = m_intermediate.issue(TestKey::generate(KeyType::Rsa), signer);
+    QVERIFY(!m_signer.isNull());
+    m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
+
+    // Without its issuers the PKCS#7 names only the signer: the intermediate has to come through AIA.
+    m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
+    QVERIFY(!m_pdfsig->isNull());
+    QVERIFY(PdfFixture::writePages(path("base.pdf"), 2));
+    m_signedPath = signedFile("signed.pdf", {kFirstField}, {"Sig1"});
+    QVERIFY(!m_signedPath.isEmpty());
+}
+
+void TestPdfVerify::cleanupTestCase()
+{
+    fz_drop_context(m_ctx);
+}
+
+void TestPdfVerify::init()
+{
+    trustRoot(true);
+}
+
+QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureField> &fields,
+                                  const QList<QByteArray> &toSign)
+{
+    QString current = path(name + ".fields.pdf");
+    if (!PdfFixture::addSignatureFields(path("base.pdf"), current, fields))
+        return QString();
+    for (int i = 0; i < toSign.size(); ++i) {
+        const QString next = path(name + QStringLiteral(".%1.pdf").arg(i));
+        if (!m_pdfsig->sign(current, next, toSign[i], QStringLiteral("审批 approved")))
+            return QString();
+        current = next;
+    }
+    QFile::remove(path(name));
+    return QFile::copy(current, path(name)) ? path(name) : QString();
+}
+
+// The test root is trusted the way users trust one: through the folders of the trust settings.
+void TestPdfVerify::trustRoot(bool trusted)
+{
+    const QString installed = path("installed-roots");
+    const QString user = path("user-roots");
+    QDir().mkpath(installed);
+    QDir().mkpath(user);
+    QFile::remove(user + "/root.pem");
+    if (trusted)
+        QVERIFY(writeFixture(user + "/root.pem", m_root.certificate().pem()));
+    const std::unique_ptr<QSettings> settings = TrustSettings::open();
+    settings->setValue(TrustSettings::installedRootsKey, installed);
+    settings->setValue(TrustSettings::userRootsKey, user);
+    settings->sync();
+}
+
+void TestPdfVerify::signedFieldRecord()
+{
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(m_signedPath).constData(), &info), QByteArray());
+    const auto list = records(info);
+    QCOMPARE(list.size(), 1);
+    const pdf_sig_widget_info_s *rec = list[0];
+    QCOMPARE(rec->kind, int(FNK_SIG_PKCS7));
+    QCOMPARE(rec->status, int(FNK_STATUS_VALID));
+    QCOMPARE(QByteArray(rec->field_name), QByteArray("Sig1"));
+    QCOMPARE(rec->page, 0);
+    QCOMPARE(QList<float>({rec->rect[0], rec->rect[1], rec->rect[2], rec->rect[3]}), QList<float>({50, 60, 150, 110}));
+    QCOMPARE(QString::fromUtf8(rec->reason), QStringLiteral("审批 approved"));
+    QVERIFY(qAbs(rec->sign_time - QDateTime::currentSecsSinceEpoch()) < 600);
+    QCOMPARE(QByteArray(rec->sign_alg), QByteArray("sha256WithrsaEncryption"));
+    QCOMPARE(rec->locked, 1);
+    QCOMPARE(rec->signer_result, 0);
+    QCOMPARE(rec->tsa_result, int(FNK_CHAIN_MISSING));
+
+    const QByteArray chain(rec->signer_chain, rec->signer_chain_len);
+    QCOMPARE(chain, m_signer.certificate().pem() + m_intermediate.certificate().pem());
+    QCOMPARE(int(strlen(rec->signer_chain)), rec->signer_chain_len);
+    bool fetched = false;
+    for (const TestHttpRequest &request : m_server.requests())
+        fetched = fetched || request.path == "/intermediate.crt";
+    QVERIFY(fetched);
+
+    const SignatureSlot slot = PdfFixture::signatureSlot(m_signedPath, "Sig1");
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->p7), rec->p7_len), PdfFixture::contents(m_signedPath, slot));
+    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_NONE));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::signerResultFollowsTrust_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("root trusted") << true;
+    QTest::newRow("root not trusted") << false;
+}
+
+void TestPdfVerify::signerResultFollowsTrust()
+{
+    QFETCH(bool, trusted);
+    trustRoot(trusted);
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(m_signedPath).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
+    if (trusted)
+        QCOMPARE(info.sigs->signer_result, 0);
+    else
+        QVERIFY(info.sigs->signer_result != 0);
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::changedSignedByte()
+{
+    const QString file = path("changed.pdf");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_signedPath, file));
+    // The binary comment after the header line: the file still opens, its digest no longer holds.
+    QVERIFY(PdfFixture::flipByte(file, 11));
+    QVERIFY(m_pdfsig->report(file).contains("Digest Mismatch"));
+
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_MISMATCH));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::corruptedSignatureValue()
+{
+    const QString file = path("corrupted.pdf");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_signedPath, file));
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = decode(PdfFixture::contents(file, slot));
+    QVERIFY(p7);
+    ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0)->enc_digest;
+    value->data[value->length / 2] ^= 0x55;
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+    const QByteArray report = m_pdfsig->report(file);
+    QVERIFY(report.contains("Signature Validation"));
+    QVERIFY2(!report.contains("Signature is Valid"), report.constData());
+
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_MISMATCH));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::twoSignaturesInFieldOrder()
+{
+    const QString file = signedFile("two.pdf", {kFirstField, kSecondField}, {"Sig2", "Sig1"});
+    QVERIFY(!file.isEmpty());
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    const auto list = records(info);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
+    QCOMPARE(QByteArray(list[1]->field_name), QByteArray("Sig2"));
+    QCOMPARE(list[1]->page, 1);
+    for (const pdf_sig_widget_info_s *rec : list)
+        QCOMPARE(rec->status, int(FNK_STATUS_VALID));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::unsignedField()
+{
+    const QString file = signedFile("unsigned.pdf", {kFirstField, kSecondField}, {"Sig1"});
+    QVERIFY(!file.isEmpty());
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    const auto list = records(info);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[1]->status, int(FNK_STATUS_UNSIGNED));
+    QCOMPARE(list[1]->kind, int(FNK_SIG_UNKNOWN));
+    QVERIFY(!list[1]->p7);
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::widgetsFoundOnTheirPages_data()
+{
+    QTest::addColumn<int>("pageRef");
+    QTest::newRow("P names the page") << 1;
+    QTest::newRow("no P") << -1;
+    QTest::newRow("P names another page") << 0;
+}
+
+void TestPdfVerify::widgetsFoundOnTheirPages()
+{
+    QFETCH(int, pageRef);
+    SignatureField field = kSecondField;
+    field.pageRef = pageRef;
+    const QString file = signedFile(QStringLiteral("placed%1.pdf").arg(pageRef), {field}, {"Sig2"});
+    QVERIFY(!file.isEmpty());
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(info.sigs->page, 1);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::fieldOnNoPageIsLeftOut()
+{
+    SignatureField lost = kSecondField;
+    lost.onPage = false;
+    QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("lost.pdf"), {lost, kFirstField}));
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(path("lost.pdf")).constData(), &info), QByteArray());
+    QCOMPARE(records(info).size(), 1);
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::pointRectangleHasNoPage()
+{
+    QVERIFY(m_pdfsig->addSignature(path("base.pdf"), path("point.pdf"), "Added"));
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(path("point.pdf")).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(QByteArray(info.sigs->field_name), QByteArray("Added"));
+    QCOMPARE(info.sigs->page, -1);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::documentWithoutSignatures()
+{
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(path("base.pdf")).constData(), &info), QByteArray());
+    QVERIFY(!info.sigs);
+    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_NONE));
+}
+
+void TestPdfVerify::passwordProtectedDocument()
+{
+    const QString file = path("protected.pdf");
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--encrypt", "user", "owner", "256", "--", m_signedPath, file});
+    QVERIFY(qpdf.waitForFinished());
+    QCOMPARE(qpdf.exitCode(), 0);
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_PASSWORD));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::refusedInput_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("withInfo");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("no path") << QByteArray() << true << QByteArray("verify pdf, param invalid");
+    QTest::newRow("no record") << QByteArray("base.pdf") << false << QByteArray("verify pdf, param invalid");
+    QTest::newRow("missing file") << QByteArray("missing.pdf") << true << QByteArray();
+    QTest::newRow("not a PDF") << QByteArray("text.pdf") << true << QByteArray();
+}
+
+void TestPdfVerify::refusedInput()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, withInfo);
+    QFETCH(QByteArray, error);
+    writeFixture(path("text.pdf"), "not a document at all\n");
+    pdf_info_s info{};
+    const QByteArray file = QFile::encodeName(path(QString::fromUtf8(name)));
+    const QByteArray thrown = verify(m_ctx, name.isEmpty() ? nullptr : file.constData(), withInfo ? &info : nullptr);
+    QVERIFY(!thrown.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(thrown, error);
+    QVERIFY(!info.sigs);
+}
+
+void TestPdfVerify::reverify_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::newRow("signature of the document") << true;
+    QTest::newRow("signature found nowhere") << false;
+}
+
+void TestPdfVerify::reverify()
+{
+    QFETCH(bool, known);
+    const QString file = signedFile("reverify.pdf", {kFirstField, kSecondField}, {"Sig1", "Sig2"});
+    QVERIFY(!file.isEmpty());
+    pdf_info_s all{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &all), QByteArray());
+    QCOMPARE(records(all).size(), 2);
+    pdf_sig_widget_info_s *wanted = all.sigs->next;
+    if (!known)
+        wanted->p7[10] ^= 1;
+
+    pdf_info_s again{};
+    again.sigs = wanted;
+    QCOMPARE(verifyDoc(m_ctx, QFile::encodeName(file).constData(), &again), QByteArray());
+    if (known) {
+        QCOMPARE(records(again).size(), 1);
+        QVERIFY(again.sigs != wanted);
+        QCOMPARE(QByteArray(again.sigs->field_name), QByteArray("Sig2"));
+    } else {
+        QVERIFY(!again.sigs);
+    }
+    free_pdf_info(m_ctx, &again);
+    free_pdf_info(m_ctx, &all);
+}
+
+void TestPdfVerify::recordsOutliveTheDocument()
+{
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(m_signedPath).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    // The document is gone: everything read now is the record's own (the sanitizer build checks).
+    const QByteArray chain(info.sigs->signer_chain, info.sigs->signer_chain_len);
+    QVERIFY(chain.startsWith("-----BEGIN CERTIFICATE-----"));
+    QVERIFY(info.sigs->p7_len > 0 && info.sigs->p7[0] == 0x30);
+    free_pdf_info(m_ctx, &info);
+    QVERIFY(!info.sigs);
+    free_pdf_info(m_ctx, &info);
+    free_pdf_info(m_ctx, nullptr);
+    QVERIFY(!info.sigs);
+    QCOMPARE(info.encrypt.cert_len, 0);
+}
+
+void TestPdfVerify::signerWithoutDigitalSignature()
+{
+    CertificateProfile profile = CertificateProfile::endEntity("Encipherment Only");
+    profile.keyUsage = "critical,keyEncipherment";
+    profile.caIssuersUrl = m_server.url("/intermediate.crt");
+    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), profile);
+    const QString file = path("encipherment.pdf");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_signedPath, file));
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot));
+    QVERIFY(p7);
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    pdf_info_s info{};
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
+    QVERIFY(info.sigs);
+    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
+    QCOMPARE(info.sigs->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
+    QCOMPARE(QByteArray(info.sigs->sign_alg), QByteArray("ecdsa-with-SHA256"));
+    free_pdf_info(m_ctx, &info);
+}
+
+void TestPdfVerify::pkcs7Checks_data()
+{
+    QTest::addColumn<QByteArray>("p7");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("result");
+
+    const QByteArray data = "the signed bytes";
+    P7 one = signDetached(m_signer, data);
+    QTest::newRow("valid") << der(one.get()) << data << int(FNK_P7_VALID);
+    QTest::newRow("data changed") << der(one.get()) << QByteArray("the signed bytez") << int(FNK_P7_MISMATCH);
+    QTest::newRow("all zeros") << QByteArray(512, '\0') << data << int(FNK_P7_FAILED);
+
+    P7 none(PKCS7_new());
+    PKCS7_set_type(none.get(), NID_pkcs7_signed);
+    PKCS7_content_new(none.get(), NID_pkcs7_data);
+    PKCS7_set_detached(none.get(), 1);
+    QTest::newRow("no signer") << der(none.get()) << data << int(FNK_P7_NO_SIGNER);
+
+    // Two signers where only the second fails: the check fails.
+    Bio bio(BIO_new_mem_buf(data.constData(), data.size()));
+    P7 two(PKCS7_sign(nullptr, nullptr, nullptr, nullptr, PKCS7_PARTIAL | PKCS7_DETACHED | PKCS7_BINARY));
+    QVERIFY(PKCS7_sign_add_signer(two.get(), m_signer.certificate().x509(), m_signer.key().pkey(), nullptr, 0));
+    QVERIFY(PKCS7_sign_add_signer(two.get(), m_intermediate.certificate().x509(), m_intermediate.key().pkey(), nullptr, 0));
+    QVERIFY(PKCS7_final(two.get(), bio.get(), PKCS7_DETACHED | PKCS7_BINARY));
+    QTest::newRow("two signers") << der(two.get()) << data << int(FNK_P7_VALID);
+    ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(two.get()), 1)->enc_digest;
+    value->data[value->length / 2] ^= 0x55;
+    QTest::newRow("second signer fails") << der(two.get()) << data << int(FNK_P7_MISMATCH);
+}
+
+void TestPdfVerify::pkcs7Checks()
+{
+    QFETCH(QByteArray, p7);
+    QFETCH(QByteArray, data);
+    QFETCH(int, result);
+    fz_stream *stm = fz_open_memory(m_ctx, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+    const int got = pkcs7_openssl_check_digest(m_ctx, stm, reinterpret_cast<const unsigned char *>(p7.constData()),
+                                               p7.size());
+    fz_drop_stream(m_ctx, stm);
+    QCOMPARE(got, result);
+}
+
+void TestPdfVerify::findP7Len_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("length");
+    QTest::newRow("padding") << QByteArray::fromHex("3003010203000000") << 6;
+    QTest::newRow("one zero at the end") << QByteArray::fromHex("30020100") << 4;
+    QTest::newRow("no zeros") << QByteArray::fromHex("300101") << 3;
+    QTest::newRow("last of two runs") << QByteArray::fromHex("300000010000") << 5;
+    QTest::newRow("all zeros") << QByteArray(4, '\0') << 1;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TestPdfVerify::findP7Len()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, length);
+    QCOMPARE(find_p7_len(buffer.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(buffer.constData()),
+                         buffer.size()),
+             length);
+}
+
+QTEST_MAIN(TestPdfVerify)
+#include "tst_pdfverify.moc"

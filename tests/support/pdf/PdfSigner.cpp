@@ -1,0 +1,91 @@
+#include "PdfSigner.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+const int timeoutMs = 60000;
+
+// Runs a tool; its exit code, or -1 when it did not start or finish in time.
+int runTool(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs))
+        return -1;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The first nickname that "pdfsig -list-nicks" names.
+QString firstNick(const QByteArray &listing)
+{
+    const QList<QByteArray> lines = listing.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith("Certificate nicknames available"))
+            return QString::fromUtf8(lines[i + 1].trimmed());
+    }
+    return QString();
+}
+
+} // namespace
+
+PdfSigner::PdfSigner(const QByteArray &pkcs12, const QByteArray &pin)
+{
+    const QString p12 = m_dir.filePath(QStringLiteral("signer.p12"));
+    QFile file(p12);
+    if (!m_dir.isValid() || pkcs12.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pkcs12) != pkcs12.size())
+        return;
+    file.close();
+    QByteArray listing;
+    if (runTool(QStringLiteral("certutil"), {"-N", "-d", database(), "--empty-password"}, nullptr) != 0
+        || runTool(QStringLiteral("pk12util"), {"-i", p12, "-d", database(), "-W", QString::fromUtf8(pin)}, nullptr) != 0
+        || runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-list-nicks"}, &listing) != 0)
+        return;
+    m_nick = firstNick(listing);
+}
+
+bool PdfSigner::isNull() const
+{
+    return m_nick.isEmpty();
+}
+
+bool PdfSigner::sign(const QString &in, const QString &out, const QByteArray &field, const QString &reason) const
+{
+    QStringList arguments{"-nssdir", database(), "-nick", m_nick, "-sign", QString::fromUtf8(field)};
+    if (!reason.isEmpty())
+        arguments << "-reason" << reason;
+    return run(arguments << in << out);
+}
+
+bool PdfSigner::addSignature(const QString &in, const QString &out, const QByteArray &field) const
+{
+    return run({"-nssdir", database(), "-nick", m_nick, "-add-signature", "-new-signature-field-name",
+                QString::fromUtf8(field), in, out});
+}
+
+QByteArray PdfSigner::report(const QString &path) const
+{
+    QByteArray output;
+    runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-nocert", path}, &output);
+    return output;
+}
+
+bool PdfSigner::run(const QStringList &arguments) const
+{
+    return !isNull() && runTool(QStringLiteral("pdfsig"), arguments, nullptr) == 0;
+}
+
+QString PdfSigner::database() const
+{
+    return QStringLiteral("sql:") + m_dir.path();
+}
