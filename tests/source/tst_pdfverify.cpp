@@ -81,12 +81,18 @@ P7 decode(const QByteArray &bytes)
     return P7(d2i_PKCS7(nullptr, &p, bytes.size()));
 }
 
-// A detached PKCS#7 of the data by the identity, carrying its certificate only.
-P7 signDetached(const TestIdentity &signer, const QByteArray &data)
+// A detached PKCS#7 of the data by the identity, carrying its certificate and the ones given.
+P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<TestCertificate> &certs = {},
+                int flags = 0)
 {
     Bio bio(BIO_new_mem_buf(data.constData(), data.size()));
-    return P7(PKCS7_sign(signer.certificate().x509(), signer.key().pkey(), nullptr, bio.get(),
-                         PKCS7_DETACHED | PKCS7_BINARY));
+    STACK_OF(X509) *extra = sk_X509_new_null();
+    for (const TestCertificate &cert : certs)
+        X509_add_cert(extra, cert.x509(), X509_ADD_FLAG_UP_REF);
+    P7 p7(PKCS7_sign(signer.certificate().x509(), signer.key().pkey(), extra, bio.get(),
+                     PKCS7_DETACHED | PKCS7_BINARY | flags));
+    sk_X509_pop_free(extra, X509_free);
+    return p7;
 }
 
 } // namespace
@@ -121,6 +127,8 @@ private slots:
     void signerWithoutDigitalSignature();
     void pkcs7Checks_data();
     void pkcs7Checks();
+    void checkCertificate_data();
+    void checkCertificate();
     void findP7Len_data();
     void findP7Len();
 
@@ -129,6 +137,10 @@ private:
     // base.pdf with the fields, each field of toSign signed by pdfsig in turn.
     QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign);
     void trustRoot(bool trusted);
+    // A copy of the pdfsig-signed file.
+    QString copyOfSigned(const QString &name) const;
+    // Replaces the signature of Sig1 by one of signer over the same bytes, carrying the certificates.
+    bool resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs = {}) const;
 
     fz_context *m_ctx = nullptr;
     QTemporaryDir m_dir;
@@ -196,6 +208,19 @@ QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureFiel
     return QFile::copy(current, path(name)) ? path(name) : QString();
 }
 
+QString TestPdfVerify::copyOfSigned(const QString &name) const
+{
+    QFile::remove(path(name));
+    return QFile::copy(m_signedPath, path(name)) ? path(name) : QString();
+}
+
+bool TestPdfVerify::resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs) const
+{
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot), certs);
+    return p7 && PdfFixture::replaceContents(file, slot, der(p7.get()));
+}
+
 // The test root is trusted the way users trust one: through the folders of the trust settings.
 void TestPdfVerify::trustRoot(bool trusted)
 {
@@ -248,30 +273,42 @@ void TestPdfVerify::signedFieldRecord()
 void TestPdfVerify::signerResultFollowsTrust_data()
 {
     QTest::addColumn<bool>("trusted");
-    QTest::newRow("root trusted") << true;
-    QTest::newRow("root not trusted") << false;
+    QTest::addColumn<bool>("selfMade");
+    QTest::addColumn<int>("result");
+    QTest::newRow("root trusted") << true << false << 0;
+    QTest::newRow("root not trusted") << false << false << int(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    QTest::newRow("self-made root of the same name") << true << true << int(X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN);
 }
 
 void TestPdfVerify::signerResultFollowsTrust()
 {
     QFETCH(bool, trusted);
+    QFETCH(bool, selfMade);
+    QFETCH(int, result);
     trustRoot(trusted);
+    QString file = m_signedPath;
+    if (selfMade) {
+        // A signature whose chain ends in a root anyone can make, named like the trusted one.
+        const TestIdentity root =
+            TestIdentity::selfSigned(TestKey::generate(KeyType::EcP256), CertificateProfile::authority("Test Root"));
+        const TestIdentity intermediate =
+            root.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::authority("Test Intermediate"));
+        const TestIdentity signer =
+            intermediate.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("Test Signer"));
+        file = copyOfSigned("self-made.pdf");
+        QVERIFY(resign(file, signer, {intermediate.certificate(), root.certificate()}));
+    }
     pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(m_signedPath).constData(), &info), QByteArray());
+    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
     QVERIFY(info.sigs);
     QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
-    if (trusted)
-        QCOMPARE(info.sigs->signer_result, 0);
-    else
-        QVERIFY(info.sigs->signer_result != 0);
+    QCOMPARE(info.sigs->signer_result, result);
     free_pdf_info(m_ctx, &info);
 }
 
 void TestPdfVerify::changedSignedByte()
 {
-    const QString file = path("changed.pdf");
-    QFile::remove(file);
-    QVERIFY(QFile::copy(m_signedPath, file));
+    const QString file = copyOfSigned("changed.pdf");
     // The binary comment after the header line: the file still opens, its digest no longer holds.
     QVERIFY(PdfFixture::flipByte(file, 11));
     QVERIFY(m_pdfsig->report(file).contains("Digest Mismatch"));
@@ -285,9 +322,7 @@ void TestPdfVerify::changedSignedByte()
 
 void TestPdfVerify::corruptedSignatureValue()
 {
-    const QString file = path("corrupted.pdf");
-    QFile::remove(file);
-    QVERIFY(QFile::copy(m_signedPath, file));
+    const QString file = copyOfSigned("corrupted.pdf");
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
     P7 p7 = decode(PdfFixture::contents(file, slot));
     QVERIFY(p7);
@@ -485,13 +520,8 @@ void TestPdfVerify::signerWithoutDigitalSignature()
     profile.keyUsage = "critical,keyEncipherment";
     profile.caIssuersUrl = m_server.url("/intermediate.crt");
     const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), profile);
-    const QString file = path("encipherment.pdf");
-    QFile::remove(file);
-    QVERIFY(QFile::copy(m_signedPath, file));
-    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
-    P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot));
-    QVERIFY(p7);
-    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+    const QString file = copyOfSigned("encipherment.pdf");
+    QVERIFY(resign(file, signer));
 
     pdf_info_s info{};
     QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
@@ -542,6 +572,32 @@ void TestPdfVerify::pkcs7Checks()
                                                p7.size());
     fz_drop_stream(m_ctx, stm);
     QCOMPARE(got, result);
+}
+
+void TestPdfVerify::checkCertificate_data()
+{
+    QTest::addColumn<QByteArray>("p7");
+    QTest::addColumn<int>("result");
+    const QByteArray data = "data";
+    const TestIdentity self =
+        TestIdentity::selfSigned(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("Self"));
+    QTest::newRow("self-signed signer") << der(signDetached(self, data).get()) << int(FNK_P7_SELF_SIGNED);
+    QTest::newRow("chain up to its root")
+        << der(signDetached(m_signer, data, {m_intermediate.certificate(), m_root.certificate()}).get())
+        << int(FNK_P7_SELF_SIGNED_IN_CHAIN);
+    QTest::newRow("chain below its root") << der(signDetached(m_signer, data, {m_intermediate.certificate()}).get())
+                                          << int(FNK_P7_FAILED);
+    QTest::newRow("signer certificate left out") << der(signDetached(m_signer, data, {}, PKCS7_NOCERTS).get())
+                                                 << int(FNK_P7_SIGNER_CERT_MISSING);
+    QTest::newRow("not a PKCS#7") << QByteArray("garbage") << int(FNK_P7_FAILED);
+}
+
+void TestPdfVerify::checkCertificate()
+{
+    QFETCH(QByteArray, p7);
+    QFETCH(int, result);
+    QCOMPARE(pkcs7_openssl_check_certificate(reinterpret_cast<const unsigned char *>(p7.constData()), p7.size()),
+             result);
 }
 
 void TestPdfVerify::findP7Len_data()
