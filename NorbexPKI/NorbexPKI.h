@@ -95,6 +95,44 @@ int VerifyCertChain(const char *cert, int certLen, int64_t checkTime, int *selfI
  * CertDetailInfo.h: 1 filled, 0 no certificate could be read (the record is untouched). */
 int GetCertInfo(const char *cert, int certLen, CertDetailInfo_st *info);
 
+/* Certificate requests. Hashes: 1 SHA-1, 2 SHA-256, 3 SHA-384, 4 SHA-512, 5 SM3. Key types: 1 RSA
+ * 2048, 2 RSA 4096, 16 EC P-256, 32 EC P-384, 48 EC P-521 (with hashes 1 to 4), 256 SM2 (with SM3
+ * only). Subject fields are NUL-terminated; an empty field is left out. */
+typedef struct stuCSRSUBJECT {
+    char CN[64];
+    char O[64];
+    char OU[64];
+    char C[3];
+    char ST[128];
+    char L[128];
+    char emailAddress[128];
+} stuCSRSUBJECT;
+
+/* What CheckCSR reads out of a request: the subject as "name=value " entries, each followed by
+ * CR LF, then any subjectAltName; "RSA", "DSA", "SM2" or "ECDSA" and the key size; the name of
+ * the signature algorithm. */
+typedef struct stuCSRINFO {
+    char subject[1024];
+    char keyType[24];
+    int64_t keyBits;
+    char sigAlg[30];
+} stuCSRINFO;
+
+/* A PEM request with a new key; the PEM key (PKCS#1 or SEC1) only when keyLen is given. Outputs
+ * take what fits and the lengths are set to the full lengths. 0 ok, -1 not made, -2 bad argument. */
+int GenerateCSR(const stuCSRSUBJECT *subject, int hash, int keyType, unsigned char *req, uint32_t *reqLen,
+                unsigned char *key, uint32_t *keyLen);
+/* Checks a pasted PEM request. 0 ok, -1 not a usable PEM request, -2 signature wrong, -3 key or
+ * subject unusable, -4 algorithm name not written. */
+int CheckCSR(const char *csr, int csrLen, stuCSRINFO *info);
+/* GenerateCSR with the key pair made on a PKCS#11 token, where it stays. -3 engine not loaded,
+ * -4 engine not initialised, -5 token list unreadable, -6 serial not among the tokens, -7 login
+ * failed, -8 session not taken; otherwise the result of GenerateCSR. A key usage of 1 (exchange)
+ * or 2 (signing) is handed to the token; a session, when not 0, is one the caller logged in. */
+int GenerateCSRWithKey(const char *module, const char *serial, const char *pin, const char *container,
+                       unsigned long session, const stuCSRSUBJECT *subject, int hash, int keyType, int keyUsage,
+                       unsigned char *req, uint32_t *reqLen);
+
 #ifdef __cplusplus
 }
 

@@ -6,6 +6,16 @@ if(FENNICK_SANITIZE)
   add_link_options(${fennick_san_flags})
 endif()
 
+# ThreadSanitizer, for the tests of code that runs on several threads; run by hand, not by test.sh.
+option(FENNICK_TSAN "Build with ThreadSanitizer" OFF)
+if(FENNICK_TSAN)
+  if(FENNICK_SANITIZE)
+    message(FATAL_ERROR "FENNICK_TSAN and FENNICK_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Warnings for code written here; generated and third-party code does not call this.
 function(fennick_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -41,7 +51,8 @@ function(fennick_test name)
     XDG_RUNTIME_DIR=${FENNICK_TEST_RUNTIME_DIR}
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 

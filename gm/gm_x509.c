@@ -2,6 +2,7 @@
 
 #include "gm_objects.h"
 #include "gm_sm2.h"
+#include "gm_sm2_hardware.h"
 
 #include <openssl/crypto.h>
 
@@ -64,7 +65,11 @@ int gm_x509_sign(X509 *cert, EVP_PKEY *pkey, const EVP_MD *md)
 
 int gm_x509_req_sign(X509_REQ *req, EVP_PKEY *pkey, const EVP_MD *md)
 {
-    EVP_MD_CTX *ctx = gm_sign_context(pkey, md);
+    EVP_MD_CTX *ctx;
+
+    if (gm_sm2_is_hardware_key(pkey))
+        return gm_sm2_hardware_req_sign(req, pkey, md);
+    ctx = gm_sign_context(pkey, md);
     int len = ctx != NULL ? X509_REQ_sign_ctx(req, ctx) : 0;
 
     EVP_MD_CTX_free(ctx);
