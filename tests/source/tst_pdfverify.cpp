@@ -66,6 +66,29 @@ QList<const pdf_sig_widget_info_s *> records(const pdf_info_s &info)
     return list;
 }
 
+// verifypdf of a file; the records go with the object, also when a check fails on the way.
+class Verification
+{
+    Q_DISABLE_COPY(Verification)
+public:
+    Verification(fz_context *ctx, const QString &path)
+        : m_ctx(ctx), m_error(verify(ctx, QFile::encodeName(path).constData(), &m_info))
+    {
+    }
+    ~Verification() { free_pdf_info(m_ctx, &m_info); }
+
+    const QByteArray &error() const { return m_error; }
+    const pdf_info_s &info() const { return m_info; }
+    pdf_info_s &info() { return m_info; }
+    const pdf_sig_widget_info_s *first() const { return m_info.sigs; }
+    QList<const pdf_sig_widget_info_s *> records() const { return ::records(m_info); }
+
+private:
+    fz_context *m_ctx;
+    pdf_info_s m_info{};
+    QByteArray m_error;
+};
+
 QByteArray der(PKCS7 *p7)
 {
     unsigned char *out = nullptr;
@@ -239,9 +262,9 @@ void TestPdfVerify::trustRoot(bool trusted)
 
 void TestPdfVerify::signedFieldRecord()
 {
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(m_signedPath).constData(), &info), QByteArray());
-    const auto list = records(info);
+    const Verification verified(m_ctx, m_signedPath);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
     QCOMPARE(list.size(), 1);
     const pdf_sig_widget_info_s *rec = list[0];
     QCOMPARE(rec->kind, int(FNK_SIG_PKCS7));
@@ -266,8 +289,7 @@ void TestPdfVerify::signedFieldRecord()
 
     const SignatureSlot slot = PdfFixture::signatureSlot(m_signedPath, "Sig1");
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->p7), rec->p7_len), PdfFixture::contents(m_signedPath, slot));
-    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_NONE));
-    free_pdf_info(m_ctx, &info);
+    QCOMPARE(verified.info().encrypt.kind, int(FNK_ENCRYPT_NONE));
 }
 
 void TestPdfVerify::signerResultFollowsTrust_data()
@@ -298,12 +320,11 @@ void TestPdfVerify::signerResultFollowsTrust()
         file = copyOfSigned("self-made.pdf");
         QVERIFY(resign(file, signer, {intermediate.certificate(), root.certificate()}));
     }
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
-    QCOMPARE(info.sigs->signer_result, result);
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
+    QCOMPARE(verified.first()->signer_result, result);
 }
 
 void TestPdfVerify::changedSignedByte()
@@ -313,11 +334,10 @@ void TestPdfVerify::changedSignedByte()
     QVERIFY(PdfFixture::flipByte(file, 11));
     QVERIFY(m_pdfsig->report(file).contains("Digest Mismatch"));
 
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_MISMATCH));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_MISMATCH));
 }
 
 void TestPdfVerify::corruptedSignatureValue()
@@ -333,42 +353,39 @@ void TestPdfVerify::corruptedSignatureValue()
     QVERIFY(report.contains("Signature Validation"));
     QVERIFY2(!report.contains("Signature is Valid"), report.constData());
 
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_MISMATCH));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_MISMATCH));
 }
 
 void TestPdfVerify::twoSignaturesInFieldOrder()
 {
     const QString file = signedFile("two.pdf", {kFirstField, kSecondField}, {"Sig2", "Sig1"});
     QVERIFY(!file.isEmpty());
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    const auto list = records(info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
     QCOMPARE(list.size(), 2);
     QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
     QCOMPARE(QByteArray(list[1]->field_name), QByteArray("Sig2"));
     QCOMPARE(list[1]->page, 1);
     for (const pdf_sig_widget_info_s *rec : list)
         QCOMPARE(rec->status, int(FNK_STATUS_VALID));
-    free_pdf_info(m_ctx, &info);
 }
 
 void TestPdfVerify::unsignedField()
 {
     const QString file = signedFile("unsigned.pdf", {kFirstField, kSecondField}, {"Sig1"});
     QVERIFY(!file.isEmpty());
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    const auto list = records(info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
     QCOMPARE(list[1]->status, int(FNK_STATUS_UNSIGNED));
     QCOMPARE(list[1]->kind, int(FNK_SIG_UNKNOWN));
     QVERIFY(!list[1]->p7);
-    free_pdf_info(m_ctx, &info);
 }
 
 void TestPdfVerify::widgetsFoundOnTheirPages_data()
@@ -386,12 +403,11 @@ void TestPdfVerify::widgetsFoundOnTheirPages()
     field.pageRef = pageRef;
     const QString file = signedFile(QStringLiteral("placed%1.pdf").arg(pageRef), {field}, {"Sig2"});
     QVERIFY(!file.isEmpty());
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(info.sigs->page, 1);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->page, 1);
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
 }
 
 void TestPdfVerify::fieldOnNoPageIsLeftOut()
@@ -399,30 +415,28 @@ void TestPdfVerify::fieldOnNoPageIsLeftOut()
     SignatureField lost = kSecondField;
     lost.onPage = false;
     QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("lost.pdf"), {lost, kFirstField}));
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(path("lost.pdf")).constData(), &info), QByteArray());
-    QCOMPARE(records(info).size(), 1);
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, path("lost.pdf"));
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.records().size(), 1);
 }
 
 void TestPdfVerify::pointRectangleHasNoPage()
 {
     QVERIFY(m_pdfsig->addSignature(path("base.pdf"), path("point.pdf"), "Added"));
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(path("point.pdf")).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(QByteArray(info.sigs->field_name), QByteArray("Added"));
-    QCOMPARE(info.sigs->page, -1);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, path("point.pdf"));
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(QByteArray(verified.first()->field_name), QByteArray("Added"));
+    QCOMPARE(verified.first()->page, -1);
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
 }
 
 void TestPdfVerify::documentWithoutSignatures()
 {
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(path("base.pdf")).constData(), &info), QByteArray());
-    QVERIFY(!info.sigs);
-    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_NONE));
+    const Verification verified(m_ctx, path("base.pdf"));
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(!verified.first());
+    QCOMPARE(verified.info().encrypt.kind, int(FNK_ENCRYPT_NONE));
 }
 
 void TestPdfVerify::passwordProtectedDocument()
@@ -432,10 +446,9 @@ void TestPdfVerify::passwordProtectedDocument()
     qpdf.start("qpdf", {"--encrypt", "user", "owner", "256", "--", m_signedPath, file});
     QVERIFY(qpdf.waitForFinished());
     QCOMPARE(qpdf.exitCode(), 0);
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_PASSWORD));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.info().encrypt.kind, int(FNK_ENCRYPT_PASSWORD));
 }
 
 void TestPdfVerify::refusedInput_data()
@@ -476,25 +489,23 @@ void TestPdfVerify::reverify()
     QFETCH(bool, known);
     const QString file = signedFile("reverify.pdf", {kFirstField, kSecondField}, {"Sig1", "Sig2"});
     QVERIFY(!file.isEmpty());
-    pdf_info_s all{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &all), QByteArray());
-    QCOMPARE(records(all).size(), 2);
-    pdf_sig_widget_info_s *wanted = all.sigs->next;
+    Verification all(m_ctx, file);
+    QCOMPARE(all.records().size(), 2);
+    pdf_sig_widget_info_s *wanted = all.info().sigs->next;
     if (!known)
         wanted->p7[10] ^= 1;
 
     pdf_info_s again{};
     again.sigs = wanted;
-    QCOMPARE(verifyDoc(m_ctx, QFile::encodeName(file).constData(), &again), QByteArray());
-    if (known) {
-        QCOMPARE(records(again).size(), 1);
-        QVERIFY(again.sigs != wanted);
-        QCOMPARE(QByteArray(again.sigs->field_name), QByteArray("Sig2"));
-    } else {
-        QVERIFY(!again.sigs);
-    }
+    const QByteArray error = verifyDoc(m_ctx, QFile::encodeName(file).constData(), &again);
+    const QList<const pdf_sig_widget_info_s *> found = records(again);
+    const bool replaced = again.sigs != wanted;
+    const QByteArray name = found.isEmpty() ? QByteArray() : QByteArray(found[0]->field_name);
     free_pdf_info(m_ctx, &again);
-    free_pdf_info(m_ctx, &all);
+    QCOMPARE(error, QByteArray());
+    QVERIFY(replaced);
+    QCOMPARE(found.size(), known ? 1 : 0);
+    QCOMPARE(name, known ? QByteArray("Sig2") : QByteArray());
 }
 
 void TestPdfVerify::recordsOutliveTheDocument()
@@ -523,13 +534,12 @@ void TestPdfVerify::signerWithoutDigitalSignature()
     const QString file = copyOfSigned("encipherment.pdf");
     QVERIFY(resign(file, signer));
 
-    pdf_info_s info{};
-    QCOMPARE(verify(m_ctx, QFile::encodeName(file).constData(), &info), QByteArray());
-    QVERIFY(info.sigs);
-    QCOMPARE(info.sigs->status, int(FNK_STATUS_VALID));
-    QCOMPARE(info.sigs->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
-    QCOMPARE(QByteArray(info.sigs->sign_alg), QByteArray("ecdsa-with-SHA256"));
-    free_pdf_info(m_ctx, &info);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
+    QCOMPARE(verified.first()->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
+    QCOMPARE(QByteArray(verified.first()->sign_alg), QByteArray("ecdsa-with-SHA256"));
 }
 
 void TestPdfVerify::pkcs7Checks_data()

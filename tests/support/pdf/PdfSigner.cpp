@@ -1,30 +1,9 @@
 #include "PdfSigner.h"
 
-#include <QFile>
-#include <QProcess>
+#include "FixtureFile.h"
+#include "OpensslTool.h"
 
 namespace {
-
-const int timeoutMs = 60000;
-
-// Runs a tool; its exit code, or -1 when it did not start or finish in time.
-int runTool(const QString &program, const QStringList &arguments, QByteArray *output)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs))
-        return -1;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = process.readAll();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 // The first nickname that "pdfsig -list-nicks" names.
 QString firstNick(const QByteArray &listing)
@@ -42,14 +21,12 @@ QString firstNick(const QByteArray &listing)
 PdfSigner::PdfSigner(const QByteArray &pkcs12, const QByteArray &pin)
 {
     const QString p12 = m_dir.filePath(QStringLiteral("signer.p12"));
-    QFile file(p12);
-    if (!m_dir.isValid() || pkcs12.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pkcs12) != pkcs12.size())
-        return;
-    file.close();
     QByteArray listing;
-    if (runTool(QStringLiteral("certutil"), {"-N", "-d", database(), "--empty-password"}, nullptr) != 0
-        || runTool(QStringLiteral("pk12util"), {"-i", p12, "-d", database(), "-W", QString::fromUtf8(pin)}, nullptr) != 0
-        || runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-list-nicks"}, &listing) != 0)
+    if (!m_dir.isValid() || !writeFixture(p12, pkcs12))
+        return;
+    if (OpensslTool::runTool(QStringLiteral("certutil"), {"-N", "-d", database(), "--empty-password"}) != 0
+        || OpensslTool::runTool(QStringLiteral("pk12util"), {"-i", p12, "-d", database(), "-W", QString::fromUtf8(pin)}) != 0
+        || OpensslTool::runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-list-nicks"}, &listing) != 0)
         return;
     m_nick = firstNick(listing);
 }
@@ -76,13 +53,13 @@ bool PdfSigner::addSignature(const QString &in, const QString &out, const QByteA
 QByteArray PdfSigner::report(const QString &path) const
 {
     QByteArray output;
-    runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-nocert", path}, &output);
+    OpensslTool::runTool(QStringLiteral("pdfsig"), {"-nssdir", database(), "-nocert", path}, &output);
     return output;
 }
 
 bool PdfSigner::run(const QStringList &arguments) const
 {
-    return !isNull() && runTool(QStringLiteral("pdfsig"), arguments, nullptr) == 0;
+    return !isNull() && OpensslTool::runTool(QStringLiteral("pdfsig"), arguments) == 0;
 }
 
 QString PdfSigner::database() const
