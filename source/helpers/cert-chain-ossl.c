@@ -305,14 +305,61 @@ static int fnk_validity_error(X509 *cert, STACK_OF(X509) *chain, const int64_t *
 	return X509_V_OK;
 }
 
-static int fnk_add_trusted(X509_STORE *store, STACK_OF(X509) *roots)
+/* Ready for SM2-signed certificates: set before the certificates are shared by checks. */
+static int fnk_set_sm2_ids(STACK_OF(X509) *certs)
 {
 	int i;
 
-	for (i = 0; i < sk_X509_num(roots); i++)
-		if (!gm_x509_set_sm2_id(sk_X509_value(roots, i)) || !X509_STORE_add_cert(store, sk_X509_value(roots, i)))
+	for (i = 0; i < sk_X509_num(certs); i++)
+		if (!gm_x509_set_sm2_id(sk_X509_value(certs, i)))
 			return 0;
 	return 1;
+}
+
+static int fnk_add_certs(X509_STORE *store, STACK_OF(X509) *certs)
+{
+	int i;
+
+	for (i = 0; i < sk_X509_num(certs); i++)
+		if (!X509_STORE_add_cert(store, sk_X509_value(certs, i)))
+			return 0;
+	return 1;
+}
+
+/* The certificates of the system's trusted-certificate file, read once: reading the file takes
+ * longer than a whole chain check. NULL when it cannot be read. */
+static STACK_OF(X509) *fnk_system_file_certs(void)
+{
+	static STACK_OF(X509) *certs; /* guarded by the shared lock, kept for the process */
+	static int read;
+	X509_STORE *store;
+	X509_LOOKUP *file;
+
+	fnk_shared_lock();
+	if (!read && (store = X509_STORE_new()))
+	{
+		file = X509_STORE_add_lookup(store, X509_LOOKUP_file());
+		if (file && X509_LOOKUP_load_file(file, NULL, X509_FILETYPE_DEFAULT))
+			certs = X509_STORE_get1_all_certs(store);
+		if (!fnk_set_sm2_ids(certs))
+		{
+			sk_X509_pop_free(certs, X509_free);
+			certs = NULL;
+		}
+		X509_STORE_free(store);
+		read = 1;
+	}
+	fnk_shared_unlock();
+	return certs;
+}
+
+/* As the library's default paths: the system's certificate file and its folder of hashed names. */
+static int fnk_add_system_certs(X509_STORE *store)
+{
+	X509_LOOKUP *folder = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+
+	return folder && X509_LOOKUP_add_dir(folder, NULL, X509_FILETYPE_DEFAULT)
+		&& fnk_add_certs(store, fnk_system_file_certs());
 }
 
 X509_STORE *fnk_trusted_store(void)
@@ -320,7 +367,7 @@ X509_STORE *fnk_trusted_store(void)
 	X509_STORE *store = X509_STORE_new();
 	STACK_OF(X509) *roots = norbex_trusted_roots();
 
-	if (!store || !X509_STORE_set_default_paths(store) || !fnk_add_trusted(store, roots))
+	if (!store || !fnk_add_system_certs(store) || !fnk_set_sm2_ids(roots) || !fnk_add_certs(store, roots))
 	{
 		X509_STORE_free(store);
 		store = NULL;
