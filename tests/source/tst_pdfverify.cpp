@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -148,6 +149,7 @@ private slots:
     void reverify();
     void recordsOutliveTheDocument();
     void signerWithoutDigitalSignature();
+    void chainCheckedAtTheSigningTime();
     void pkcs7Checks_data();
     void pkcs7Checks();
     void checkCertificate_data();
@@ -162,6 +164,8 @@ private:
     void trustRoot(bool trusted);
     // A copy of the pdfsig-signed file.
     QString copyOfSigned(const QString &name) const;
+    // Rewrites every signing time of the file (pdfsig's "(D:YYYYMMDDHHmmSSZ)", inside the signed bytes).
+    bool setSigningTime(const QString &file, const QByteArray &date) const;
     // Replaces the signature of Sig1 by one of signer over the same bytes, carrying the certificates.
     bool resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs = {}) const;
 
@@ -242,6 +246,24 @@ bool TestPdfVerify::resign(const QString &file, const TestIdentity &signer, cons
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
     P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot), certs);
     return p7 && PdfFixture::replaceContents(file, slot, der(p7.get()));
+}
+
+bool TestPdfVerify::setSigningTime(const QString &file, const QByteArray &date) const
+{
+    QFile pdf(file);
+    if (!pdf.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = pdf.readAll();
+    const QByteArray replacement = "(" + date + ")";
+    const QRegularExpression pattern(QStringLiteral("^\\(D:\\d{14}Z\\)$"));
+    int found = 0;
+    for (int at = bytes.indexOf("(D:"); at >= 0; at = bytes.indexOf("(D:", at + 1)) {
+        if (pattern.match(QString::fromLatin1(bytes.mid(at, replacement.size()))).hasMatch()) {
+            bytes.replace(at, replacement.size(), replacement);
+            ++found;
+        }
+    }
+    return found > 0 && pdf.seek(0) && pdf.write(bytes) == bytes.size();
 }
 
 // The test root is trusted the way users trust one: through the folders of the trust settings.
@@ -540,6 +562,20 @@ void TestPdfVerify::signerWithoutDigitalSignature()
     QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
     QCOMPARE(verified.first()->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
     QCOMPARE(QByteArray(verified.first()->sign_alg), QByteArray("ecdsa-with-SHA256"));
+}
+
+void TestPdfVerify::chainCheckedAtTheSigningTime()
+{
+    const QString file = copyOfSigned("signed-2020.pdf");
+    QVERIFY(setSigningTime(file, "D:20200102030405Z"));
+    QVERIFY(resign(file, m_signer));
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
+    QCOMPARE(verified.first()->sign_time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
+    // The signer's certificate was not valid yet then.
+    QCOMPARE(verified.first()->signer_result, int(X509_V_ERR_CERT_NOT_YET_VALID));
 }
 
 void TestPdfVerify::pkcs7Checks_data()
