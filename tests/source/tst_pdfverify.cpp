@@ -59,6 +59,32 @@ QByteArray verifyDoc(fz_context *ctx, const char *path, pdf_info_s *info)
     return error ? QByteArray(error) : QByteArray();
 }
 
+// pdf_signature_widget_get_value on the first signature widget of the file: its answer, and buf
+// and len as it leaves them.
+int widgetValue(fz_context *ctx, const char *path, const char *key, char *buf, int *len)
+{
+    pdf_document *doc = nullptr;
+    fnk_sig_widget *widgets = nullptr;
+    int stored = -1;
+    fz_var(doc);
+    fz_var(widgets);
+    fz_var(stored);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, path);
+        get_sig_widget(ctx, doc, &widgets);
+        if (widgets)
+            stored = pdf_signature_widget_get_value(ctx, widgets->widget, key, buf, len);
+    }
+    fz_always(ctx)
+    {
+        fnk_drop_sig_widgets(ctx, widgets);
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) stored = -1;
+    return stored;
+}
+
 QList<const pdf_sig_widget_info_s *> records(const pdf_info_s &info)
 {
     QList<const pdf_sig_widget_info_s *> list;
@@ -154,13 +180,16 @@ private slots:
     void pkcs7Checks();
     void checkCertificate_data();
     void checkCertificate();
+    void signatureValueText_data();
+    void signatureValueText();
     void findP7Len_data();
     void findP7Len();
 
 private:
     QString path(const QString &name) const;
     // base.pdf with the fields, each field of toSign signed by pdfsig in turn.
-    QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign);
+    QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign,
+                       const QString &reason = QStringLiteral("审批 approved"));
     void trustRoot(bool trusted);
     // A copy of the pdfsig-signed file.
     QString copyOfSigned(const QString &name) const;
@@ -220,14 +249,14 @@ void TestPdfVerify::init()
 }
 
 QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureField> &fields,
-                                  const QList<QByteArray> &toSign)
+                                  const QList<QByteArray> &toSign, const QString &reason)
 {
     QString current = path(name + ".fields.pdf");
     if (!PdfFixture::addSignatureFields(path("base.pdf"), current, fields))
         return QString();
     for (int i = 0; i < toSign.size(); ++i) {
         const QString next = path(name + QStringLiteral(".%1.pdf").arg(i));
-        if (!m_pdfsig->sign(current, next, toSign[i], QStringLiteral("审批 approved")))
+        if (!m_pdfsig->sign(current, next, toSign[i], reason))
             return QString();
         current = next;
     }
@@ -644,6 +673,45 @@ void TestPdfVerify::checkCertificate()
     QFETCH(int, result);
     QCOMPARE(pkcs7_openssl_check_certificate(reinterpret_cast<const unsigned char *>(p7.constData()), p7.size()),
              result);
+}
+
+void TestPdfVerify::signatureValueText_data()
+{
+    // A Reason is stored as UTF-16 with its byte order mark: "审批 approved" in 24 bytes, which
+    // are 15 in UTF-8; "审批通过同意签署" in 18, which are 24 in UTF-8.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+    const QString cjk = signedFile("cjk.pdf", {kFirstField}, {"Sig1"}, QStringLiteral("审批通过同意签署"));
+    QTest::newRow("room enough") << m_signedPath << QByteArray("Reason") << 64 << 24 << QStringLiteral("审批 approved")
+                                 << 24;
+    QTest::newRow("room of the stored length") << m_signedPath << QByteArray("Reason") << 24 << 24
+                                               << QStringLiteral("审批 approved") << 24;
+    QTest::newRow("stored text too long") << m_signedPath << QByteArray("Reason") << 23 << 24
+                                          << QStringLiteral("untouched") << 23;
+    QTest::newRow("cut before a character") << cjk << QByteArray("Reason") << 20 << 18
+                                            << QStringLiteral("审批通过同意") << 18;
+    QTest::newRow("absent") << m_signedPath << QByteArray("Location") << 64 << 0 << QStringLiteral("untouched") << 64;
+    QTest::newRow("not a text") << m_signedPath << QByteArray("ByteRange") << 64 << 0 << QStringLiteral("untouched")
+                                << 64;
+}
+
+void TestPdfVerify::signatureValueText()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, key);
+    QFETCH(int, capacity);
+    QFETCH(int, stored);
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    char buf[64] = "untouched";
+    int len = capacity;
+    QCOMPARE(widgetValue(m_ctx, QFile::encodeName(file).constData(), key.constData(), buf, &len), stored);
+    QCOMPARE(QString::fromUtf8(buf), text);
+    QCOMPARE(len, length);
 }
 
 void TestPdfVerify::findP7Len_data()
