@@ -1,5 +1,8 @@
+#include "BerForms.h"
 #include "SealCodec.h"
 #include "TBuffer.h"
+#include "TestAsn.h"
+#include "TestSignedValue.h"
 
 #include "SESSignature.h"
 #include "SESeal.h"
@@ -12,26 +15,21 @@
 
 namespace {
 
-const long kSm2WithSm3[] = {1, 2, 156, 10197, 1, 501};
 const QByteArray kPicture("\x89PNG\r\n\x1a\n-picture-bytes-", 23);
-const QByteArray kSm2WithSm3Der("\x06\x08\x2a\x81\x1c\xcf\x55\x01\x83\x75", 10);
 
 void setText(OCTET_STRING_t &target, const QByteArray &text)
 {
-    QVERIFY(OCTET_STRING_fromBuf(&target, text.constData(), text.size()) == 0);
+    QVERIFY(TestAsn::setBytes(target, text));
 }
 
 void setBits(BIT_STRING_t &target, const QByteArray &bytes)
 {
-    target.buf = static_cast<uint8_t *>(malloc(size_t(bytes.size()) + 1));
-    memcpy(target.buf, bytes.constData(), size_t(bytes.size()));
-    target.size = bytes.size();
-    target.bits_unused = 0;
+    QVERIFY(TestAsn::setBits(target, bytes));
 }
 
 void setSm2WithSm3(OBJECT_IDENTIFIER_t &target)
 {
-    QVERIFY(OBJECT_IDENTIFIER_set_arcs(&target, kSm2WithSm3, sizeof kSm2WithSm3[0], 6) == 0);
+    QVERIFY(TestAsn::setSm2WithSm3(target));
 }
 
 void fillSeal(SESeal_t &seal)
@@ -115,105 +113,9 @@ const unsigned char *uchars(const QByteArray &bytes)
     return reinterpret_cast<const unsigned char *>(bytes.constData());
 }
 
-// DER writing and rewriting of the single-byte universal tags used here.
-QByteArray derLength(int length)
-{
-    if (length < 0x80)
-        return QByteArray(1, char(length));
-    QByteArray digits;
-    for (; length > 0; length >>= 8)
-        digits.prepend(char(length & 0xff));
-    return char(0x80 | digits.size()) + digits;
-}
-
 QByteArray tlv(int tag, const QByteArray &content)
 {
-    return char(tag) + derLength(content.size()) + content;
-}
-
-QByteArray sequence(const QByteArray &content)
-{
-    return tlv(0x30, content);
-}
-
-QByteArray integer(int value)
-{
-    return tlv(0x02, QByteArray(1, char(value)));
-}
-
-QByteArray ia5(const QByteArray &text)
-{
-    return tlv(0x16, text);
-}
-
-QByteArray bits(const QByteArray &bytes)
-{
-    return tlv(0x03, '\0' + bytes);
-}
-
-QByteArray generalizedTime(const QByteArray &text)
-{
-    return tlv(0x18, text);
-}
-
-struct Tlv
-{
-    int start;
-    int lengthAt;
-    int content;
-    int size;
-    bool constructed;
-};
-
-QVector<Tlv> walk(const QByteArray &der, int from, int to)
-{
-    QVector<Tlv> found;
-    for (int p = from; p < to;) {
-        Tlv t;
-        t.start = p;
-        t.constructed = der[p++] & 0x20;
-        t.lengthAt = p;
-        const int first = uchar(der[p++]);
-        t.size = first;
-        if (first & 0x80) {
-            t.size = 0;
-            for (int n = first & 0x7f; n > 0; --n)
-                t.size = t.size << 8 | uchar(der[p++]);
-        }
-        t.content = p;
-        found << t;
-        if (t.constructed)
-            found << walk(der, t.content, t.content + t.size);
-        p = t.content + t.size;
-    }
-    return found;
-}
-
-enum class Form { Indefinite, LongLengths };
-
-QByteArray fourByteLength(int size)
-{
-    return QByteArray("\x84") + char(size >> 24) + char(size >> 16) + char(size >> 8) + char(size);
-}
-
-// The same value in another BER form: constructed values with indefinite lengths, or every length in
-// a non-minimal four-byte form.
-QByteArray rewrite(const QByteArray &der, int from, int to, Form form)
-{
-    QByteArray out;
-    for (int p = from; p < to;) {
-        const Tlv t = walk(der, p, to).first();
-        const QByteArray content = t.constructed ? rewrite(der, t.content, t.content + t.size, form)
-                                                 : der.mid(t.content, t.size);
-        if (form == Form::Indefinite && t.constructed)
-            out += der[t.start] + QByteArray("\x80") + content + QByteArray(2, '\0');
-        else if (form == Form::LongLengths)
-            out += der[t.start] + fourByteLength(content.size()) + content;
-        else
-            out += der[t.start] + derLength(content.size()) + content;
-        p = t.content + t.size;
-    }
-    return out;
+    return BerForms::tlv(tag, content);
 }
 
 using Decoder = std::function<bool(const QByteArray &)>;
@@ -247,50 +149,28 @@ enum class Mutation { Truncated, BitFlips, HugeLengths, LengthPlusOne, TrailingB
 QByteArray deepString(const QByteArray &der, int depth)
 {
     // A BER constructed OCTET STRING nested depth times in place of the picture.
-    const QByteArray indefinite = rewrite(der, 0, der.size(), Form::Indefinite);
     const QByteArray picture = tlv(0x04, kPicture);
     const QByteArray nested = QByteArray("\x24\x80").repeated(depth) + tlv(0x04, "x") + QByteArray(2 * depth, '\0');
-    return QByteArray(indefinite).replace(picture, nested);
+    return BerForms::indefinite(der).replace(picture, nested);
 }
 
 QVector<QByteArray> mutationsOf(const QByteArray &der, Mutation mutation)
 {
-    QVector<QByteArray> variants;
     switch (mutation) {
     case Mutation::Truncated:
-        for (int n = 0; n < der.size(); ++n)
-            variants << der.left(n);
-        break;
+        return BerForms::mutations(der, BerMutation::Truncated);
     case Mutation::BitFlips:
-        for (int i = 0; i < der.size(); ++i) {
-            for (int bit = 0; bit < 8; ++bit) {
-                QByteArray flipped = der;
-                flipped[i] = char(flipped[i] ^ (1 << bit));
-                variants << flipped;
-            }
-        }
-        break;
+        return BerForms::mutations(der, BerMutation::BitFlips);
     case Mutation::HugeLengths:
-        for (const Tlv &t : walk(der, 0, der.size())) {
-            const int lengthSize = t.content - t.lengthAt;
-            for (const QByteArray &huge : {QByteArray("\x84\xff\xff\xff\xff"), QByteArray("\x84\x7f\xff\xff\xff"),
-                                           QByteArray("\x88\xff\xff\xff\xff\xff\xff\xff\xff"),
-                                           QByteArray("\x89\x01\x00\x00\x00\x00\x00\x00\x00\x00")})
-                variants << QByteArray(der).replace(t.lengthAt, lengthSize, huge);
-        }
-        break;
+        return BerForms::mutations(der, BerMutation::HugeLengths);
     case Mutation::LengthPlusOne:
-        for (const Tlv &t : walk(der, 0, der.size()))
-            variants << QByteArray(der).replace(t.lengthAt, t.content - t.lengthAt, derLength(t.size + 1));
-        break;
+        return BerForms::mutations(der, BerMutation::LengthPlusOne);
     case Mutation::TrailingBytes:
-        variants << der + QByteArray(1, '\0') << der + der << der + QByteArray(100000, '\xff');
-        break;
+        return BerForms::mutations(der, BerMutation::TrailingBytes);
     case Mutation::DeepString:
-        variants << deepString(der, 100) << deepString(der, 50000);
         break;
     }
-    return variants;
+    return {deepString(der, 100), deepString(der, 50000)};
 }
 
 } // namespace
@@ -320,11 +200,11 @@ void TestSealCodec::sealRoundTrip()
 {
     const QByteArray der = validSeal();
     QVERIFY(!der.isEmpty());
-    QVERIFY(der.contains(kSm2WithSm3Der));
+    QVERIFY(der.contains(TestAsn::sm2WithSm3Der()));
     const QByteArray name = tlv(0x0c, QString::fromUtf8("测试专用章").toUtf8());
     // An empty certificate list is the two bytes 30 00, and nothing follows the picture.
     QVERIFY(der.contains(name + QByteArray("\x30\x00\x17\x0d", 4)));
-    const QByteArray pictureEnd = tlv(0x04, kPicture) + integer(40) + integer(30);
+    const QByteArray pictureEnd = tlv(0x04, kPicture) + BerForms::integer(40) + BerForms::integer(30);
     const int afterPicture = der.indexOf(pictureEnd) + pictureEnd.size();
     QCOMPARE(der.mid(afterPicture, 1), QByteArray("\x30"));
     QCOMPARE(uchar(der.at(afterPicture + 2)), uchar(0x04));
@@ -366,7 +246,7 @@ void TestSealCodec::optionalMembers()
     const QByteArray der = encodeWith(asn_DEF_SESeal, seal);
     SealCodec::freeSeal(seal);
 
-    const QByteArray withoutCritical = sequence(tlv(0x06, "\x2a\x03\x04") + tlv(0x04, "value"));
+    const QByteArray withoutCritical = BerForms::sequence(tlv(0x06, "\x2a\x03\x04") + tlv(0x04, "value"));
     QVERIFY(der.contains(withoutCritical));
     seal = SealCodec::decodeSeal(uchars(der), size_t(der.size()));
     QVERIFY(seal);
@@ -382,8 +262,8 @@ void TestSealCodec::signatureEncoding()
 {
     const QByteArray der = validSignature();
     QVERIFY(!der.isEmpty());
-    QVERIFY(der.contains(bits("2021-03-05:14:07:09")));
-    QVERIFY(der.contains(bits(QByteArray(32, '\x5a'))));
+    QVERIFY(der.contains(BerForms::bits("2021-03-05:14:07:09")));
+    QVERIFY(der.contains(BerForms::bits(QByteArray(32, '\x5a'))));
     QVERIFY(der.contains(validSeal()));
 
     SESSignature_t *signature = SealCodec::decodeSignature(uchars(der), size_t(der.size()));
@@ -408,11 +288,11 @@ void TestSealCodec::otherForms_data()
     QTest::addColumn<QByteArray>("der");
     QTest::addColumn<QByteArray>("ber");
     const QByteArray signature = validSignature();
-    QTest::newRow("indefinite lengths") << signature << rewrite(signature, 0, signature.size(), Form::Indefinite);
-    QTest::newRow("long-form lengths") << signature << rewrite(signature, 0, signature.size(), Form::LongLengths);
+    QTest::newRow("indefinite lengths") << signature << BerForms::indefinite(signature);
+    QTest::newRow("long-form lengths") << signature << BerForms::longLengths(signature);
     QTest::newRow("trailing bytes") << signature << signature + QByteArray("\x00\x01trailing", 10);
     QTest::newRow("indefinite with trailing bytes")
-        << signature << rewrite(signature, 0, signature.size(), Form::Indefinite) + QByteArray("\x30\x00", 2);
+        << signature << BerForms::indefinite(signature) + QByteArray("\x30\x00", 2);
 }
 
 void TestSealCodec::otherForms()
@@ -478,19 +358,8 @@ void TestSealCodec::hostileInput()
 
 void TestSealCodec::otherVersion()
 {
-    // The version-4 layout of the later standard: GeneralizedTime dates, a certificate-list type, and the
-    // signer's certificate beside the signed part instead of inside it.
-    const QByteArray cert = tlv(0x04, "certificate");
-    const QByteArray header = sequence(ia5("ES") + integer(4) + ia5("vid"));
-    const QByteArray property = sequence(integer(1) + tlv(0x0c, "name") + integer(1) + sequence(cert)
-                                         + generalizedTime("20200101000000Z").repeated(3));
-    const QByteArray picture = sequence(ia5("png") + tlv(0x04, kPicture) + integer(40) + integer(30));
-    const QByteArray seal = sequence(sequence(header + ia5("esid") + property + picture) + cert + kSm2WithSm3Der
-                                     + bits("seal signature"));
-    const QByteArray toSign = sequence(integer(4) + seal + generalizedTime("20210305140709Z")
-                                       + bits(QByteArray(32, '\x11')) + ia5("SignedValue.dat"));
-    const QByteArray signature = sequence(toSign + cert + kSm2WithSm3Der + bits("signature"));
-
+    const QByteArray seal = TestSeal::versionFour();
+    const QByteArray signature = TestSignedValue::versionFour();
     QVERIFY(!decodesAsSeal(seal));
     QVERIFY(!decodesAsSignature(signature));
     QVERIFY(!decodesAsSignature(seal));

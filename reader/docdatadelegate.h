@@ -1,0 +1,88 @@
+#ifndef DOCDATADELEGATE_H
+#define DOCDATADELEGATE_H
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class CT_CommonData;
+class CT_DocInfo;
+class CT_SealData;
+class Res;
+class SealDo;
+class Signatures;
+
+// The signing state of one open document: its working path, the materials of the next seal and the
+// package's signature list. stampFile places one seal; a failed OFD stamp leaves the working folder
+// and the signature list as they were.
+class DocDataDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DocDataDelegate(QObject *parent = nullptr);
+    // Wipes the stored PIN.
+    ~DocDataDelegate() override;
+
+    void setTempPath(const QString &path);
+    QString getTempPath() const;
+    void setSealDataPath(const QString &path);
+    // A new certificate file drops the PIN of the old one.
+    void setCerDataPath(const QString &path);
+    void setStampPin(const QString &pin);
+    void setPageHeight(int height);
+    // No ownership is taken.
+    void addSignatures(Signatures *model);
+    Signatures *getSignatures();
+    const Signatures *getSignatures() const;
+
+    void setPageImageDir(const QString &dir);
+    QString getPageImageDir() const;
+    void setPageCount(int count);
+    int getPageCount() const;
+    void setFilePath(QString path);
+    QString getFilePath() const;
+    void setCommonData(CT_CommonData *data);
+    CT_CommonData *getCommonData();
+    void setPublicRes(Res *res);
+    QVector<Res *> &getPublicRes();
+    void setDocInfo(CT_DocInfo &info);
+
+    // `point` is the click from the page's top-left corner (pixels at 96 dpi for OFD). 0 signed.
+    int stampFile(int page, const QPointF &point);
+    // Builds and writes the new signature entry; false when a file could not be written.
+    bool writeStampFile(int page, const QPointF &point);
+
+signals:
+    // Once per successful OFD stamp, before stampFile returns; the receiver takes the record.
+    void signals_SignOFDFinsh(CT_SealData *ct_sealdata, int npageno);
+
+private:
+    bool isPdf() const;
+    // Writes, signs and fills the record of an OFD stamp; 0 or the failing step's code.
+    int signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
+    int signEntry(SealDo &seal, int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
+    // The package folder for the first entry of an empty list: the folder above its "Signs".
+    bool moveToListFolder();
+    // Drops the entries past `count`, or the whole list when the delegate held none (count -1).
+    void dropNewEntries(int count);
+
+    QString pageImageDir;
+    int pageCount = 0;
+    CT_CommonData *commonData = nullptr; // not owned
+    QVector<Res *> publicRes; // not owned
+    QString filePath;
+    QString tempPath;
+    Signatures *signatures = nullptr; // not owned
+    QString sealDataPath;
+    QString cerDataPath;
+    QString stampPin;
+    int pageHeight = 0;
+
+    Q_DISABLE_COPY(DocDataDelegate)
+};
+
+#endif

@@ -1,0 +1,313 @@
+#include "CT_SealData.h"
+#include "CT_Signature.h"
+#include "CryptoFixtures.h"
+#include "PackageFixture.h"
+#include "SealDo.h"
+#include "Signatures.h"
+#include "TestSeal.h"
+#include "TestSealSigner.h"
+#include "common/TrustSettings.h"
+#include "doc_ofdconvertor.h"
+#include "docdatadelegate.h"
+
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QByteArray kPin("123456");
+
+// Every path below the folder with its bytes (folders as "<dir>"), links not followed.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found.insert(path.mid(folder.size()), it.fileInfo().isDir() ? QByteArray("<dir>") : PackageFixture::readFile(path));
+    }
+    return found;
+}
+
+QDomElement rootOf(const QString &path)
+{
+    QDomDocument document;
+    document.setContent(PackageFixture::readFile(path));
+    return document.documentElement();
+}
+}
+
+class TestDocDataDelegate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstSeal();
+    void secondSeal();
+    void failureLeavesFolder_data();
+    void failureLeavesFolder();
+    void removedFolder();
+    void emptyListGetsEntry();
+    void listingStaysInside();
+    void pinClearedWithNewCertificate();
+
+private:
+    std::unique_ptr<DocDataDelegate> delegate(const QString &pin = QString::fromLatin1(kPin));
+    int stamp(DocDataDelegate &doc, int page, CT_SealData **record);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_work;
+    QString m_pkg;
+    QString m_pfx;
+    QString m_seal;
+    QByteArray m_sealBytes;
+    QList<CT_SealData *> m_records;
+};
+
+void TestDocDataDelegate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const TestSealSigner signer = TestSealSigner::make();
+    QVERIFY(!signer.signer.isNull());
+    m_pfx = writeFixture(m_dir, QStringLiteral("signer.pfx"), signer.pkcs12(kPin));
+    m_sealBytes = TestSeal::der();
+    m_seal = writeFixture(m_dir, QStringLiteral("user.esl"), m_sealBytes);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
+    QVERIFY(writeFixture(m_dir.filePath("roots/root.pem"), signer.root.certificate().pem()));
+    const std::unique_ptr<QSettings> settings = TrustSettings::open();
+    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
+    settings->setValue(TrustSettings::userRootsKey, QString());
+    settings->sync();
+}
+
+void TestDocDataDelegate::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    m_pkg = m_work->filePath(QStringLiteral("pkg"));
+    QVERIFY(PackageFixture::writeFolder(m_pkg + QLatin1Char('/'), PackageFixture::generated(2)));
+}
+
+void TestDocDataDelegate::cleanup()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+}
+
+std::unique_ptr<DocDataDelegate> TestDocDataDelegate::delegate(const QString &pin)
+{
+    auto doc = std::make_unique<DocDataDelegate>();
+    doc->setTempPath(m_pkg);
+    doc->setCerDataPath(m_pfx);
+    doc->setSealDataPath(m_seal);
+    doc->setStampPin(pin);
+    return doc;
+}
+
+int TestDocDataDelegate::stamp(DocDataDelegate &doc, int page, CT_SealData **record)
+{
+    QList<QPair<CT_SealData *, int>> seen;
+    const QMetaObject::Connection c = connect(&doc, &DocDataDelegate::signals_SignOFDFinsh, this,
+                                              [&seen](CT_SealData *data, int n) { seen.append({data, n}); });
+    const int result = doc.stampFile(page, QPointF(400, 300));
+    disconnect(c);
+    *record = nullptr;
+    for (const auto &s : qAsConst(seen))
+        m_records << s.first;
+    if (seen.size() > 1 || (seen.size() == 1 && seen.first().second != page))
+        return -100;
+    if (!seen.isEmpty())
+        *record = seen.first().first;
+    return result;
+}
+
+void TestDocDataDelegate::firstSeal()
+{
+    auto doc = delegate();
+    CT_SealData *record = nullptr;
+    QCOMPARE(stamp(*doc, 0, &record), 0);
+    QVERIFY(record);
+    QCOMPARE(record->sealKind, 2);
+    // The engine's own check of the signer; this fixture's chain is not completed offline.
+    QCOMPARE(record->certStatus, SealDo::VerifyCertsValidity(QString::fromLatin1(record->signCert)));
+    QVERIFY(!record->signCert.isEmpty());
+    QCOMPARE(record->pageIndex, 0);
+    QCOMPARE(record->x, 320.0);
+    QCOMPARE(record->y, 220.0);
+    QImageReader picture(record->picPath);
+    QCOMPARE(picture.format(), QByteArray("png"));
+    QCOMPARE(picture.size(), QSize(160, 160));
+
+    QCOMPARE(rootOf(m_pkg + "/OFD.xml").firstChildElement("ofd:DocBody").firstChildElement("ofd:Signatures").text(),
+             QStringLiteral("Doc_0/Signs/Signatures.xml"));
+    const QDomElement list = rootOf(m_pkg + "/Doc_0/Signs/Signatures.xml");
+    QCOMPARE(list.firstChildElement("ofd:MaxSignId").text(), QStringLiteral("14"));
+    QCOMPARE(list.firstChildElement("ofd:Signature").attribute("ID"), QStringLiteral("1"));
+    QCOMPARE(list.firstChildElement("ofd:Signature").attribute("BaseLoc"), QStringLiteral("Sign_0/Signature.xml"));
+    const QString sign = m_pkg + "/Doc_0/Signs/Sign_0/";
+    QCOMPARE(PackageFixture::readFile(sign + "Seal.esl"), m_sealBytes);
+    QVERIFY(QFileInfo(sign + "SignedValue.dat").size() > 0);
+
+    const QDomElement info = rootOf(sign + "Signature.xml").firstChildElement("ofd:SignedInfo");
+    const QDomElement annot = info.firstChildElement("ofd:StampAnnot");
+    QCOMPARE(annot.attribute("PageRef"), QStringLiteral("1"));
+    QCOMPARE(annot.attribute("ID"), QStringLiteral("21"));
+    QCOMPARE(annot.attribute("Boundary"), QStringLiteral("84.6667 58.2083 42.3333 42.3333"));
+    QStringList refs;
+    for (QDomElement r = info.firstChildElement("ofd:References").firstChildElement("ofd:Reference"); !r.isNull();
+         r = r.nextSiblingElement("ofd:Reference"))
+        refs << r.attribute("FileRef");
+    QStringList expected;
+    for (const QString &path : tree(m_pkg).keys()) {
+        if (QFileInfo(m_pkg + path).isFile() && !path.startsWith("/Doc_0/Signs/Sign_0/"))
+            expected << path;
+    }
+    refs.sort();
+    QCOMPARE(refs, expected);
+    QVERIFY(refs.contains("/OFD.xml"));
+    QCOMPARE(doc->getSignatures()->SignatureEntries->size(), 1);
+    QCOMPARE(doc->getSignatures()->SignatureEntries->last()->ID.id, qint64(2));
+    delete doc->getSignatures();
+}
+
+void TestDocDataDelegate::secondSeal()
+{
+    auto doc = delegate();
+    CT_SealData *record = nullptr;
+    QCOMPARE(stamp(*doc, 0, &record), 0);
+    QCOMPARE(stamp(*doc, 1, &record), 0);
+    QVERIFY(record);
+    QCOMPARE(record->pageIndex, 1);
+    const QDomElement second =
+        rootOf(m_pkg + "/Doc_0/Signs/Signatures.xml").elementsByTagName("ofd:Signature").at(1).toElement();
+    QCOMPARE(second.attribute("ID"), QStringLiteral("3"));
+    QCOMPARE(second.attribute("BaseLoc"), QStringLiteral("Sign_1/Signature.xml"));
+    const QDomElement annot = rootOf(m_pkg + "/Doc_0/Signs/Sign_1/Signature.xml")
+                                  .firstChildElement("ofd:SignedInfo")
+                                  .firstChildElement("ofd:StampAnnot");
+    QCOMPARE(annot.attribute("ID"), QStringLiteral("20"));
+    QCOMPARE(annot.attribute("PageRef"), QStringLiteral("2"));
+    QVERIFY(QFileInfo::exists(m_pkg + "/Doc_0/Signs/Sign_1/SignedValue.dat"));
+    delete doc->getSignatures();
+}
+
+void TestDocDataDelegate::failureLeavesFolder_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("wrong PIN") << "pin";
+    QTest::newRow("unreadable seal") << "seal";
+    QTest::newRow("last ID 2147483647") << "id";
+    QTest::newRow("writer fails") << "writer";
+    QTest::newRow("second seal, wrong PIN") << "second";
+}
+
+void TestDocDataDelegate::failureLeavesFolder()
+{
+    QFETCH(QString, failure);
+    auto doc = delegate(failure == "pin" ? QStringLiteral("654321") : QString::fromLatin1(kPin));
+    std::unique_ptr<Signatures> held;
+    CT_SealData *record = nullptr;
+    if (failure == "seal")
+        doc->setSealDataPath(m_dir.filePath("missing.esl"));
+    if (failure == "writer")
+        QVERIFY(writeFixture(m_pkg + "/Doc_0/Signs", "not a folder"));
+    if (failure == "id") {
+        held = std::make_unique<Signatures>();
+        auto *entry = new CT_Signature("Seal", "/Sign_0/Signature.xml", m_pkg + "/Doc_0/Signs/Signatures.xml");
+        entry->setID(2147483647);
+        held->SignatureEntries->append(entry);
+        doc->addSignatures(held.get());
+    }
+    if (failure == "second") {
+        QCOMPARE(stamp(*doc, 0, &record), 0);
+        doc->setStampPin("654321");
+    }
+    Signatures *before = doc->getSignatures();
+    const int entries = before ? before->SignatureEntries->size() : -1;
+    const QMap<QString, QByteArray> files = tree(m_pkg);
+
+    QVERIFY(stamp(*doc, 0, &record) != 0);
+    QVERIFY(!record);
+    QCOMPARE(tree(m_pkg), files);
+    QCOMPARE(doc->getSignatures(), before);
+    if (before)
+        QCOMPARE(before->SignatureEntries->size(), entries);
+    QCOMPARE(doc->getTempPath().isEmpty(), false);
+    if (failure == "second")
+        delete doc->getSignatures();
+}
+
+void TestDocDataDelegate::removedFolder()
+{
+    auto doc = delegate();
+    QVERIFY(QDir(m_pkg).removeRecursively());
+    CT_SealData *record = nullptr;
+    QVERIFY(stamp(*doc, 0, &record) != 0);
+    QVERIFY(!QFileInfo::exists(m_pkg));
+    QVERIFY(!doc->getSignatures());
+}
+
+void TestDocDataDelegate::emptyListGetsEntry()
+{
+    QVERIFY(QDir().mkpath(m_pkg + "/Doc_0/Signs"));
+    QVERIFY(writeFixture(m_pkg + "/Doc_0/Signs/Signatures.xml",
+                         PackageFixture::xml("Signatures", QString(), "<ofd:MaxSignId>0</ofd:MaxSignId>")));
+    QFile ofd(m_pkg + "/OFD.xml");
+    QByteArray text = PackageFixture::readFile(ofd.fileName());
+    text.replace("</ofd:DocRoot>", "</ofd:DocRoot><ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>");
+    QVERIFY(writeFixture(ofd.fileName(), text));
+    Signatures empty;
+    auto doc = delegate();
+    doc->addSignatures(&empty);
+    CT_SealData *record = nullptr;
+    QCOMPARE(stamp(*doc, 0, &record), 0);
+    const QDomElement entry = rootOf(m_pkg + "/Doc_0/Signs/Signatures.xml").firstChildElement("ofd:Signature");
+    QCOMPARE(entry.attribute("ID"), QStringLiteral("1"));
+    QCOMPARE(entry.attribute("BaseLoc"), QStringLiteral("Sign_0/Signature.xml"));
+    QVERIFY(QFileInfo::exists(m_pkg + "/Doc_0/Signs/Sign_0/SignedValue.dat"));
+    QCOMPARE(empty.SignatureEntries->size(), 1);
+}
+
+void TestDocDataDelegate::listingStaysInside()
+{
+    QTemporaryDir outside;
+    QVERIFY(writeFixture(outside.filePath("secret.txt"), "outside"));
+    QVERIFY(QDir().mkpath(m_pkg + "/.hidden"));
+    QVERIFY(writeFixture(m_pkg + "/.hidden/inner.xml", "hidden"));
+    QVERIFY(QFile::link(outside.path(), m_pkg + "/Doc_0/linked"));
+    QVERIFY(QFile::link(outside.filePath("secret.txt"), m_pkg + "/Doc_0/secret.txt"));
+    Doc_OFDConvertor convertor;
+    QStringList listed;
+    for (const QFileInfo &file : convertor.GetFileList(m_pkg))
+        listed << file.absoluteFilePath().mid(m_pkg.size());
+    QVERIFY(listed.contains("/.hidden/inner.xml"));
+    QVERIFY(listed.contains("/OFD.xml"));
+    for (const QString &path : qAsConst(listed))
+        QVERIFY2(!path.contains("secret") && !path.contains("linked"), qPrintable(path));
+}
+
+void TestDocDataDelegate::pinClearedWithNewCertificate()
+{
+    // A PIN of the old certificate file is not tried on a new one: the stamp is refused.
+    auto doc = delegate();
+    const QString copy = m_dir.filePath("other.pfx");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_pfx, copy));
+    doc->setCerDataPath(copy);
+    CT_SealData *record = nullptr;
+    QVERIFY(stamp(*doc, 0, &record) != 0);
+    doc->setStampPin(QString::fromLatin1(kPin));
+    QCOMPARE(stamp(*doc, 0, &record), 0);
+    delete doc->getSignatures();
+}
+
+QTEST_MAIN(TestDocDataDelegate)
+#include "tst_docdatadelegate.moc"

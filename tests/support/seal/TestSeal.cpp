@@ -1,0 +1,71 @@
+#include "TestSeal.h"
+
+#include "BerForms.h"
+#include "TestAsn.h"
+
+#include "SESeal.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cstdlib>
+
+bool TestSeal::fill(SESeal &seal, const TestSealParts &parts)
+{
+    SESSealInfo_t &info = seal.esealInfo;
+    const QByteArray picture = parts.picture.isEmpty() ? png() : parts.picture;
+    return TestAsn::setBytes(info.header.id, parts.id) && TestAsn::setInteger(info.header.version, parts.version)
+        && TestAsn::setBytes(info.header.vid, parts.vid) && TestAsn::setBytes(info.esID, parts.esID)
+        && TestAsn::setInteger(info.property.type, parts.type) && TestAsn::setBytes(info.property.name, parts.name)
+        && TestAsn::setBytes(info.property.createDate, parts.createDate)
+        && TestAsn::setBytes(info.property.validStart, parts.validStart)
+        && TestAsn::setBytes(info.property.validEnd, parts.validEnd)
+        && TestAsn::setBytes(info.picture.type, parts.pictureType) && TestAsn::setBytes(info.picture.data, picture)
+        && TestAsn::setInteger(info.picture.width, parts.width) && TestAsn::setInteger(info.picture.height, parts.height)
+        && TestAsn::setBytes(seal.signInfo.cert, parts.makerCert)
+        && TestAsn::setSm2WithSm3(seal.signInfo.signatureAlgorithm)
+        && TestAsn::setBits(seal.signInfo.signData, parts.makerSignature);
+}
+
+QByteArray TestSeal::der(const TestSealParts &parts)
+{
+    SESeal *seal = static_cast<SESeal *>(calloc(1, sizeof(SESeal)));
+    const QByteArray encoded = seal && fill(*seal, parts) ? TestAsn::der(asn_DEF_SESeal, seal) : QByteArray();
+    ASN_STRUCT_FREE(asn_DEF_SESeal, seal);
+    return encoded;
+}
+
+QByteArray TestSeal::png(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const double rx = size.width() / 2.0;
+    const double ry = size.height() / 2.0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const double dx = (x + 0.5 - rx) / rx;
+            const double dy = (y + 0.5 - ry) / ry;
+            if (dx * dx + dy * dy <= 1.0)
+                image.setPixel(x, y, qRgb(220, 20, 20));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? bytes : QByteArray();
+}
+
+QByteArray TestSeal::versionFour()
+{
+    // GeneralizedTime dates, a certificate-list type, and the maker's certificate beside the seal
+    // information instead of inside a sign-info sequence.
+    const QByteArray cert = BerForms::tlv(0x04, "certificate");
+    const QByteArray header = BerForms::sequence(BerForms::ia5("ES") + BerForms::integer(4) + BerForms::ia5("vid"));
+    const QByteArray property
+        = BerForms::sequence(BerForms::integer(1) + BerForms::tlv(0x0c, "name") + BerForms::integer(1)
+                             + BerForms::sequence(cert) + BerForms::tlv(0x18, "20200101000000Z").repeated(3));
+    const QByteArray picture = BerForms::sequence(BerForms::ia5("png") + BerForms::tlv(0x04, png())
+                                                  + BerForms::integer(40) + BerForms::integer(30));
+    return BerForms::sequence(BerForms::sequence(header + BerForms::ia5("esid") + property + picture) + cert
+                              + TestAsn::sm2WithSm3Der() + BerForms::bits("seal signature"));
+}
