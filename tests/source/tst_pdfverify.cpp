@@ -175,6 +175,8 @@ private slots:
     void reverify();
     void recordsOutliveTheDocument();
     void signerWithoutDigitalSignature();
+    void gmSealSignaturesAreNotVerified_data();
+    void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
     void pkcs7Checks_data();
     void pkcs7Checks();
@@ -591,6 +593,37 @@ void TestPdfVerify::signerWithoutDigitalSignature()
     QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
     QCOMPARE(verified.first()->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
     QCOMPARE(QByteArray(verified.first()->sign_alg), QByteArray("ecdsa-with-SHA256"));
+}
+
+void TestPdfVerify::gmSealSignaturesAreNotVerified_data()
+{
+    QTest::addColumn<QByteArray>("filter");
+    QTest::addColumn<QByteArray>("subFilter");
+    QTest::addColumn<int>("kind");
+    // Names padded with blanks to the length of pdfsig's, so that no offset moves.
+    QTest::newRow("GM.PKILite") << QByteArray("/Filter /GM.PKILite   ") << QByteArray() << int(FNK_SIG_GM_SEAL);
+    QTest::newRow("any case") << QByteArray("/Filter /gm.pkilite   ") << QByteArray() << int(FNK_SIG_GM_SEAL);
+    QTest::newRow("GM.0031") << QByteArray("/Filter /GM.PKILite   ") << QByteArray("/SubFilter /GM.0031            ")
+                             << int(FNK_SIG_GM_0031);
+}
+
+void TestPdfVerify::gmSealSignaturesAreNotVerified()
+{
+    QFETCH(QByteArray, filter);
+    QFETCH(QByteArray, subFilter);
+    QFETCH(int, kind);
+    const QString file = copyOfSigned("gm-seal.pdf");
+    QVERIFY(PdfFixture::replaceBytes(file, "/Filter /Adobe.PPKLite", filter));
+    if (!subFilter.isEmpty())
+        QVERIFY(PdfFixture::replaceBytes(file, "/SubFilter /adbe.pkcs7.detached", subFilter));
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->kind, kind);
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_NOT_VERIFIED));
+    QCOMPARE(verified.first()->gm_seal_result, int(FNK_CHAIN_MISSING));
+    QCOMPARE(verified.first()->gm_sign_result, int(FNK_CHAIN_MISSING));
+    QVERIFY(verified.first()->p7_len > 0);
 }
 
 void TestPdfVerify::chainCheckedAtTheSigningTime()

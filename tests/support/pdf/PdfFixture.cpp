@@ -183,6 +183,15 @@ bool replaceContents(const QString &path, const SignatureSlot &slot, const QByte
     return writeAt(path, slot.hexStart, hex);
 }
 
+bool replaceBytes(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    QByteArray file = readAll(path);
+    if (from.isEmpty() || from.size() != to.size() || !file.contains(from))
+        return false;
+    file.replace(from, to);
+    return writeAt(path, 0, file);
+}
+
 bool flipByte(const QString &path, qint64 offset)
 {
     const QByteArray file = readAll(path);

@@ -47,6 +47,8 @@ QByteArray signedBytes(const QString &path, const SignatureSlot &slot);
 QByteArray contents(const QString &path, const SignatureSlot &slot);
 // Writes der over the Contents, zero padded; false when it does not fit.
 bool replaceContents(const QString &path, const SignatureSlot &slot, const QByteArray &der);
+// Replaces every occurrence of from by to, which has the same length; false when there is none.
+bool replaceBytes(const QString &path, const QByteArray &from, const QByteArray &to);
 // Replaces the byte at offset of the file with its complement.
 bool flipByte(const QString &path, qint64 offset);
 
