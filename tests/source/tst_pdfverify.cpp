@@ -1,5 +1,6 @@
 #include "pdf/pdf-safe.h"
 
+#include "helpers/oid-ossl.h"
 #include "helpers/pkcs7/pkcs7-openssl.h"
 
 #include "CryptoFixtures.h"
@@ -145,6 +146,26 @@ P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<
     return p7;
 }
 
+// signDetached with one more signed attribute, whose value is the element given (DER).
+P7 signWithAttribute(const TestIdentity &signer, const QByteArray &data, int nid, const QByteArray &element)
+{
+    Bio bio(BIO_new_mem_buf(data.constData(), data.size()));
+    const int flags = PKCS7_DETACHED | PKCS7_BINARY;
+    P7 p7(PKCS7_sign(nullptr, nullptr, nullptr, nullptr, flags | PKCS7_PARTIAL));
+    PKCS7_SIGNER_INFO *si = p7 ? PKCS7_sign_add_signer(p7.get(), signer.certificate().x509(), signer.key().pkey(),
+                                                       nullptr, 0)
+                               : nullptr;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(element.constData());
+    ASN1_TYPE *value = d2i_ASN1_TYPE(nullptr, &p, element.size());
+    if (!si || !value || !PKCS7_add_signed_attribute(si, nid, value->type, value->value.ptr)) {
+        ASN1_TYPE_free(value);
+        return nullptr;
+    }
+    value->value.ptr = nullptr;
+    ASN1_TYPE_free(value);
+    return PKCS7_final(p7.get(), bio.get(), flags) ? std::move(p7) : nullptr;
+}
+
 } // namespace
 
 class TestPdfVerify : public QObject
@@ -175,6 +196,8 @@ private slots:
     void reverify();
     void recordsOutliveTheDocument();
     void signerWithoutDigitalSignature();
+    void embeddedGmSignature_data();
+    void embeddedGmSignature();
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
@@ -593,6 +616,45 @@ void TestPdfVerify::signerWithoutDigitalSignature()
     QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
     QCOMPARE(verified.first()->signer_result, int(FNK_CHAIN_NO_DIGITAL_SIGNATURE));
     QCOMPARE(QByteArray(verified.first()->sign_alg), QByteArray("ecdsa-with-SHA256"));
+}
+
+void TestPdfVerify::embeddedGmSignature_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QByteArray>("inner");
+    const QByteArray seal = QByteArray::fromHex("3003020101");
+    // A PKCS#7 wrapped in an OCTET STRING with a two-byte length loses the wrapper's header.
+    const QByteArray p7 = der(signDetached(m_signer, "inner data", {}, PKCS7_NOCERTS).get());
+    QVERIFY(p7.size() > 255 && p7.size() < 65536);
+    const QByteArray wrapped = QByteArray::fromHex("0482") + char(p7.size() >> 8) + char(p7.size() & 0xff) + p7;
+    QTest::newRow("seal signature") << seal << seal;
+    QTest::newRow("PKCS#7 in an OCTET STRING") << wrapped << p7;
+}
+
+void TestPdfVerify::embeddedGmSignature()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(QByteArray, inner);
+    // A small signer, so that both signatures fit the room pdfsig left.
+    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("EC"));
+    const QString file = copyOfSigned("embedded.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signWithAttribute(signer, PdfFixture::signedBytes(file, slot), str_to_nid("1.2.156.947213.2.2.1"), element);
+    QVERIFY(p7);
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec && rec->inner);
+    QCOMPARE(rec->kind, int(FNK_SIG_WITH_GM_SIGNATURE));
+    QCOMPARE(rec->inner->kind, int(FNK_SIG_GM_SEAL));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->inner->p7), rec->inner->p7_len), inner);
+    // The outer PKCS#7 holds, but a GM seal signature is never verified.
+    QCOMPARE(rec->status, int(FNK_STATUS_NOT_VERIFIED));
+    QCOMPARE(QByteArray(rec->inner->field_name), QByteArray("Sig1"));
+    QCOMPARE(QByteArray(rec->inner->reason), QByteArray(rec->reason));
+    QCOMPARE(rec->inner->page, 0);
 }
 
 void TestPdfVerify::gmSealSignaturesAreNotVerified_data()
