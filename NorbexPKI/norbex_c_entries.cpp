@@ -1,6 +1,9 @@
 #include "norbex_c_entries.h"
 
 #include "common/CurlSingleton.h"
+#include "common/Ostrel/CertificateVerify.h"
+#include "common/Ostrel/TrustedRoots.h"
+#include "common/TrustSettings.h"
 #include "x509_cert_model.h"
 
 int64_t norbex_asn1_time_get(const ASN1_TIME *time, int32_t *error)
@@ -11,4 +14,31 @@ int64_t norbex_asn1_time_get(const ASN1_TIME *time, int32_t *error)
 int norbex_curl_init(void)
 {
     return CurlSingleton::Instance().Initialise() ? 1 : 0;
+}
+
+int norbex_is_cert_time_valid(X509 *cert, int *expired, int *not_yet_valid, const int64_t *check_time)
+{
+    bool isExpired = false;
+    bool isNotYetValid = false;
+    if (!cert || !expired || !not_yet_valid)
+        return 0;
+    const bool valid = CERTIFICATE::IsCertTimeValid(cert, isExpired, isNotYetValid, check_time);
+    *expired = isExpired;
+    *not_yet_valid = isNotYetValid;
+    return valid ? 1 : 0;
+}
+
+int norbex_cert_crl(X509_STORE_CTX *ctx, X509_CRL *crl, X509 *cert)
+{
+    return CERTIFICATE::cert_crl(ctx, crl, cert);
+}
+
+int norbex_crl_verify_callback(int ok, X509_STORE_CTX *ctx)
+{
+    return CERTIFICATE::verify_callback(ok, ctx);
+}
+
+STACK_OF(X509) *norbex_trusted_roots(void)
+{
+    return TrustedRoots(TrustSettings::rootFolders()).certificates();
 }

@@ -2,6 +2,7 @@
 #define NORBEX_C_ENTRIES_H
 
 #include <openssl/asn1.h>
+#include <openssl/x509_vfy.h>
 
 #include <stdint.h>
 
@@ -13,6 +14,19 @@ extern "C" {
 
 /* x509_cert_model::ASN1_TIME_get: seconds since 1970 UTC; error 0 valid, 1 format, 2 out of range. */
 int64_t norbex_asn1_time_get(const ASN1_TIME *time, int32_t *error);
+
+/* CERTIFICATE::IsCertTimeValid: 1 when valid at *check_time (now when null or not above 0), the
+ * flags set as it sets them. */
+int norbex_is_cert_time_valid(X509 *cert, int *expired, int *not_yet_valid, const int64_t *check_time);
+
+/* CERTIFICATE::cert_crl, for X509_STORE_set_cert_crl: a revocation after the verification time
+ * does not count. CERTIFICATE::verify_callback: accepts CRLs that are not yet valid. */
+int norbex_cert_crl(X509_STORE_CTX *ctx, X509_CRL *crl, X509 *cert);
+int norbex_crl_verify_callback(int ok, X509_STORE_CTX *ctx);
+
+/* The trusted root certificates of the program's settings (TrustSettings, TrustedRoots), each with
+ * a new reference in a new stack that the caller frees with sk_X509_pop_free; null on failure. */
+STACK_OF(X509) *norbex_trusted_roots(void);
 
 /* libcurl's process-wide initialisation (CurlSingleton); 1 when libcurl is ready. */
 int norbex_curl_init(void);

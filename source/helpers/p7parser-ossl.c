@@ -91,15 +91,23 @@ static int fnk_sha1_text(const unsigned char *der, int len, char **text, int *te
 	return 1;
 }
 
+int fnk_p7_signing_time(PKCS7_SIGNER_INFO *si, int64_t *at)
+{
+	ASN1_TYPE *value = si ? PKCS7_get_signed_attribute(si, NID_pkcs9_signingTime) : NULL;
+	int32_t error = 1;
+
+	if (value && (value->type == V_ASN1_UTCTIME || value->type == V_ASN1_GENERALIZEDTIME))
+		*at = norbex_asn1_time_get(value->value.utctime, &error);
+	return value && error == 0;
+}
+
 /* The signing time of the timestamp token in the signer's unsigned attributes, into *time when
  * there is one. 0 when the token is unreadable (*time is then -1). */
 static int fnk_token_time(PKCS7_SIGNER_INFO *si, int64_t *time)
 {
 	ASN1_TYPE *token = PKCS7_get_attribute(si, NID_id_smime_aa_timeStampToken);
-	ASN1_TYPE *signing_time;
 	PKCS7 *p7 = NULL;
 	PKCS7_SIGNED *owned, *body;
-	PKCS7_SIGNER_INFO *tsi;
 
 	if (!token)
 		return 1;
@@ -115,10 +123,7 @@ static int fnk_token_time(PKCS7_SIGNER_INFO *si, int64_t *time)
 		*time = -1;
 		return 0;
 	}
-	tsi = fnk_first_signer_info(body);
-	signing_time = tsi ? PKCS7_get_signed_attribute(tsi, NID_pkcs9_signingTime) : NULL;
-	if (signing_time && (signing_time->type == V_ASN1_UTCTIME || signing_time->type == V_ASN1_GENERALIZEDTIME))
-		*time = norbex_asn1_time_get(signing_time->value.utctime, NULL);
+	fnk_p7_signing_time(fnk_first_signer_info(body), time);
 	fnk_p7_release(p7, owned);
 	return 1;
 }

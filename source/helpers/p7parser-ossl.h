@@ -20,6 +20,10 @@ PKCS7_SIGNED *fnk_p7_signed_body(PKCS7 *p7, PKCS7_SIGNED **owned);
  * missing. */
 STACK_OF(X509) *fnk_p7_signers(PKCS7_SIGNED *body);
 
+/* The signer info's signingTime (UTCTime or GeneralizedTime) in seconds since 1970 UTC into *at
+ * (0 when it does not convert); 1 when it has one that converts. */
+int fnk_p7_signing_time(PKCS7_SIGNER_INFO *si, int64_t *at);
+
 /* Facts of a DER PKCS#7: *sha1_text (malloc'ed, 40 upper-case hexadecimal digits, *sha1_len 41)
  * is the SHA-1 of all len bytes and is made even when the rest fails; *signer receives a reference
  * to the only signer certificate; *ts_time (when given) the signing time of the embedded timestamp

@@ -26,6 +26,11 @@ bool TrustedRoots::contains(X509 *cert) const
     return false;
 }
 
+STACK_OF(X509) *TrustedRoots::certificates() const
+{
+    return roots ? X509_chain_up_ref(roots.get()) : nullptr;
+}
+
 void TrustedRoots::addFile(const std::string &path)
 {
     X509StackPtr certs(CERTIFICATE::load_cert_chain(path.c_str(), 0, nullptr));

@@ -15,6 +15,8 @@ public:
 
     // True when the very certificate (the same DER encoding) is one of the roots.
     bool contains(X509 *cert) const;
+    // The roots with a new reference each, in a new stack the caller frees; null on failure.
+    STACK_OF(X509) *certificates() const;
 
 private:
     void addFile(const std::string &path);

@@ -10,9 +10,15 @@ const int timeoutMs = 60000;
 
 int OpensslTool::run(const QStringList &arguments, QByteArray *output, const QByteArray &input)
 {
+    return runTool(QStringLiteral("openssl"), arguments, output, input);
+}
+
+int OpensslTool::runTool(const QString &program, const QStringList &arguments, QByteArray *output,
+                         const QByteArray &input)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
         return -1;
     process.write(input);

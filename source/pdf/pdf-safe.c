@@ -1,0 +1,343 @@
+#include "pdf-safe.h"
+
+#include <string.h>
+
+static void fnk_free_changes(fz_context *ctx, pdf_annot_change_s *node)
+{
+	pdf_annot_change_s *next;
+
+	for (; node; node = next)
+	{
+		next = node->next;
+		fz_free(ctx, node);
+	}
+}
+
+void free_pdf_sig_widget_info(fz_context *ctx, pdf_sig_widget_info_s *rec, int free_self)
+{
+	if (!rec)
+		return;
+	free_data(&rec->p7, &rec->p7_len);
+	free_data(&rec->signer_chain, &rec->signer_chain_len);
+	free_data(&rec->ts_token, &rec->ts_token_len);
+	free_data(&rec->dss_ts, &rec->dss_ts_len);
+	free_data(&rec->tsa_chain, &rec->tsa_chain_len);
+	free_data(&rec->gm_sign_chain, &rec->gm_sign_chain_len);
+	free_data(&rec->gm_seal_chain, &rec->gm_seal_chain_len);
+	fnk_free_changes(ctx, rec->changes);
+	rec->changes = NULL;
+	/* The inner record is always rec's own allocation, whoever owns rec. */
+	free_pdf_sig_widget_info(ctx, rec->inner, 1);
+	rec->inner = NULL;
+	if (free_self)
+		free(rec);
+}
+
+void free_all_pdf_sig_widget_infos(fz_context *ctx, pdf_sig_widget_info_s *head)
+{
+	pdf_sig_widget_info_s *next;
+
+	for (; head; head = next)
+	{
+		next = head->next;
+		free_pdf_sig_widget_info(ctx, head, 1);
+	}
+}
+
+void free_pdf_encrypt_info(fz_context *ctx, pdf_encrypt_info_s *enc)
+{
+	(void)ctx;
+	if (!enc)
+		return;
+	enc->kind = FNK_ENCRYPT_NONE;
+	free_data(&enc->cert, &enc->cert_len);
+}
+
+void free_pdf_info(fz_context *ctx, pdf_info_s *info)
+{
+	if (!info)
+		return;
+	free_all_pdf_sig_widget_infos(ctx, info->sigs);
+	info->sigs = NULL;
+	free_pdf_encrypt_info(ctx, &info->encrypt);
+}
+
+int find_p7_len(const unsigned char *buf, int len)
+{
+	int end, start;
+
+	if (!buf || len <= 0)
+		return 0;
+	for (end = len; end > 0; end = start)
+	{
+		while (end > 0 && buf[end - 1] != 0)
+			end--;
+		for (start = end; start > 0 && buf[start - 1] == 0; start--)
+			;
+		if (end - start >= 2)
+			return start + 1;
+	}
+	return len;
+}
+
+void fnk_drop_sig_widgets(fz_context *ctx, fnk_sig_widget *list)
+{
+	fnk_sig_widget *next;
+
+	for (; list; list = next)
+	{
+		next = list->next;
+		pdf_drop_annot(ctx, list->widget);
+		fz_drop_page(ctx, (fz_page *)list->page);
+		fz_free(ctx, list);
+	}
+}
+
+static int fnk_same_object(fz_context *ctx, pdf_obj *a, pdf_obj *b)
+{
+	pdf_obj *resolved = pdf_resolve_indirect(ctx, a);
+
+	return resolved && resolved == pdf_resolve_indirect(ctx, b);
+}
+
+/* The page's widget whose dictionary is the field itself (field and widget merged), with the page
+ * it needs; NULL when the page has none. */
+static fnk_sig_widget *fnk_widget_on_page(fz_context *ctx, pdf_document *doc, int number, pdf_obj *field)
+{
+	pdf_page *page = pdf_load_page(ctx, doc, number);
+	fnk_sig_widget *entry = NULL;
+	pdf_annot *widget;
+
+	fz_var(entry);
+	fz_try(ctx)
+	{
+		for (widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
+		{
+			if (!fnk_same_object(ctx, pdf_annot_obj(ctx, widget), field))
+				continue;
+			entry = fz_malloc_struct(ctx, fnk_sig_widget);
+			entry->widget = pdf_keep_annot(ctx, widget);
+			entry->page = page;
+			break;
+		}
+	}
+	fz_catch(ctx)
+	{
+		fz_drop_page(ctx, (fz_page *)page);
+		fz_rethrow(ctx);
+	}
+	if (!entry)
+		fz_drop_page(ctx, (fz_page *)page);
+	return entry;
+}
+
+/* The page that the field's P names, -1 when it names none. */
+static int fnk_named_page(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+{
+	pdf_obj *page = pdf_dict_get(ctx, field, PDF_NAME(P));
+	int number = -1;
+
+	if (!pdf_is_dict(ctx, page))
+		return -1;
+	fz_var(number);
+	fz_try(ctx)
+		number = pdf_lookup_page_number(ctx, doc, page);
+	fz_catch(ctx)
+	{
+		fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+		number = -1;
+	}
+	return number;
+}
+
+/* Looked up in the page dictionary, so that pages without the field are never loaded. */
+static int fnk_page_lists(fz_context *ctx, pdf_document *doc, int number, pdf_obj *field)
+{
+	pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, number), PDF_NAME(Annots));
+	int i, n = pdf_array_len(ctx, annots);
+
+	for (i = 0; i < n; i++)
+		if (fnk_same_object(ctx, pdf_array_get(ctx, annots, i), field))
+			return 1;
+	return 0;
+}
+
+/* On the page of P first; a P that is missing, wrong or names another page leads to every page. */
+static fnk_sig_widget *fnk_find_sig_widget(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+{
+	int named = fnk_named_page(ctx, doc, field);
+	fnk_sig_widget *entry = NULL;
+	int i, n;
+
+	if (named >= 0 && fnk_page_lists(ctx, doc, named, field))
+		entry = fnk_widget_on_page(ctx, doc, named, field);
+	n = pdf_count_pages(ctx, doc);
+	for (i = 0; !entry && i < n; i++)
+		if (i != named && fnk_page_lists(ctx, doc, i, field))
+			entry = fnk_widget_on_page(ctx, doc, i, field);
+	return entry;
+}
+
+static int fnk_is_sig_field(fz_context *ctx, pdf_obj *field)
+{
+	return pdf_is_dict(ctx, field) && pdf_name_eq(ctx, pdf_dict_get(ctx, field, PDF_NAME(FT)), PDF_NAME(Sig));
+}
+
+/* One broken field is left out (NULL); the others are still verified. */
+static fnk_sig_widget *fnk_field_widget(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int i)
+{
+	fnk_sig_widget *entry = NULL;
+
+	fz_var(entry);
+	fz_try(ctx)
+	{
+		pdf_obj *field = pdf_array_get(ctx, fields, i);
+
+		if (fnk_is_sig_field(ctx, field))
+			entry = fnk_find_sig_widget(ctx, doc, field);
+	}
+	fz_catch(ctx)
+	{
+		fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+		fz_warn(ctx, "signature field left out: %s", fz_caught_message(ctx));
+	}
+	return entry;
+}
+
+void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list)
+{
+	pdf_obj *fields;
+	fnk_sig_widget **tail = list;
+	int i, n;
+
+	if (!ctx)
+		return;
+	if (!doc || !list)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
+	while (*tail)
+		tail = &(*tail)->next;
+	fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+	n = pdf_array_len(ctx, fields);
+	for (i = 0; i < n; i++)
+		if ((*tail = fnk_field_widget(ctx, doc, fields, i)))
+			tail = &(*tail)->next;
+}
+
+static pdf_sig_widget_info_s *fnk_new_record(fz_context *ctx)
+{
+	pdf_sig_widget_info_s *rec = calloc(1, sizeof(*rec));
+
+	if (!rec)
+		fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+	return rec;
+}
+
+/* A field whose reading fails keeps the status "not verified"; the next field is still read. */
+static pdf_sig_widget_info_s *fnk_verified_field(fz_context *ctx, pdf_annot *widget)
+{
+	pdf_sig_widget_info_s *rec = fnk_new_record(ctx);
+
+	fz_try(ctx)
+		verifypdf_widget(ctx, widget, rec);
+	fz_catch(ctx)
+	{
+		if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+		{
+			free_pdf_sig_widget_info(ctx, rec, 1);
+			fz_rethrow(ctx);
+		}
+		fz_warn(ctx, "signature field not verified: %s", fz_caught_message(ctx));
+		rec->status = FNK_STATUS_NOT_VERIFIED;
+	}
+	return rec;
+}
+
+static int fnk_same_p7(const pdf_sig_widget_info_s *rec, const pdf_sig_widget_info_s *wanted)
+{
+	return rec->p7_len > 0 && rec->p7_len == wanted->p7_len && memcmp(rec->p7, wanted->p7, (size_t)rec->p7_len) == 0;
+}
+
+static int fnk_matches(const pdf_sig_widget_info_s *rec, const pdf_sig_widget_info_s *wanted)
+{
+	return fnk_same_p7(rec, wanted) || (rec->inner && fnk_same_p7(rec->inner, wanted));
+}
+
+/* Verifies the fields in order; with wanted, keeps the first that matches it and stops. */
+static void fnk_verify_fields(fz_context *ctx, fnk_sig_widget *list, const pdf_sig_widget_info_s *wanted,
+	pdf_sig_widget_info_s **tail)
+{
+	pdf_sig_widget_info_s *rec;
+
+	for (; list; list = list->next)
+	{
+		rec = fnk_verified_field(ctx, list->widget);
+		/* The long-term validation (verify_ltv) of a kept record will run here. */
+		if (!wanted)
+		{
+			*tail = rec;
+			tail = &rec->next;
+		}
+		else if (fnk_matches(rec, wanted))
+		{
+			*tail = rec;
+			return;
+		}
+		else
+			free_pdf_sig_widget_info(ctx, rec, 1);
+	}
+}
+
+void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info)
+{
+	fnk_sig_widget *list = NULL;
+	const pdf_sig_widget_info_s *wanted;
+
+	if (!ctx)
+		return;
+	if (!doc || !info)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
+	/* In re-verify mode the record given stays the caller's. */
+	wanted = info->sigs;
+	info->sigs = NULL;
+	fz_var(list);
+	fz_try(ctx)
+	{
+		get_sig_widget(ctx, doc, &list);
+		fnk_verify_fields(ctx, list, wanted, &info->sigs);
+	}
+	fz_always(ctx)
+		fnk_drop_sig_widgets(ctx, list);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+static void fnk_encryption(fz_context *ctx, pdf_document *doc, pdf_encrypt_info_s *enc)
+{
+	enc->kind = FNK_ENCRYPT_NONE;
+	if (pdf_needs_password(ctx, doc))
+		enc->kind = FNK_ENCRYPT_PASSWORD;
+	/* The public-key handler's recipient certificate (kind 2) and the handler's method, key length
+	 * and permissions (pdf_get_crypt_info) will be reported here. */
+}
+
+void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info)
+{
+	pdf_document *doc = NULL;
+
+	if (!ctx)
+		return;
+	if (!path || !info)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
+	fz_var(doc);
+	fz_try(ctx)
+	{
+		/* The program's own document initialisation (recipient-certificate check) will open it here. */
+		doc = pdf_open_document(ctx, path);
+		verifypdf_doc(ctx, doc, info);
+		fnk_encryption(ctx, doc, &info->encrypt);
+	}
+	fz_always(ctx)
+		pdf_drop_document(ctx, doc);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
