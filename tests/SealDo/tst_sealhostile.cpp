@@ -32,6 +32,7 @@ private slots:
 
 private:
     static void decodeBoth(const QByteArray &bytes);
+    bool sameSignature(const QByteArray &variant) const;
     void readValue(const QByteArray &bytes, const QSet<long> &allowed);
     void readSeal(const QByteArray &bytes);
 
@@ -90,13 +91,26 @@ void TestSealHostile::damaged()
     const QSet<long> allowed = mutation == BerMutation::TrailingBytes ? QSet<long>{0} : QSet<long>{-1, -3};
     for (const QByteArray &variant : variants) {
         decodeBoth(variant);
+        // A flip in the spare low bits of the signature's last Base64 digit leaves its bytes as they were.
         if (value)
-            readValue(variant, allowed);
+            readValue(variant, sameSignature(variant) ? allowed + QSet<long>{0} : allowed);
         else
             readSeal(variant);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable("on " + variant.toHex()));
     }
+}
+
+// A same-length variant whose Base64 signature text, the value's last element, decodes to the same bytes.
+bool TestSealHostile::sameSignature(const QByteArray &variant) const
+{
+    const BerElement text = BerForms::elements(m_value).last();
+    const int start = text.content + 1;
+    const auto decoded = [&](const QByteArray &value) {
+        return QByteArray::fromBase64(value.mid(start, text.size - 1), QByteArray::AbortOnBase64DecodingErrors);
+    };
+    return variant.size() == m_value.size() && variant.left(start) == m_value.left(start)
+           && decoded(variant) == decoded(m_value);
 }
 
 // Each format's decoder also gets the other's bytes.

@@ -134,6 +134,7 @@ private slots:
     void reloginAfterInvalidSession_data();
     void reloginAfterInvalidSession();
     void vanishedSlotRediscoveredOnce();
+    void shortCoordinateKeyFoundAgain();
     void invalidSessionAtSearchIsForgotten();
     void binaryIdFindsItsPrivateKey();
     void keyLoading_data();
@@ -478,6 +479,32 @@ void TestP11Engine::vanishedSlotRediscoveredOnce()
     QCOMPARE(MockToken::calls("C_GetSlotList") - listings, 2);
     QVERIFY(!MockToken::sessions(7).empty());
     QVERIFY(MockToken::loggedIn(7));
+}
+
+// A coordinate with a leading zero byte is still searched as the 32 bytes the token keeps.
+void TestP11Engine::shortCoordinateKeyFoundAgain()
+{
+    P11TestEngine p11(FENNICK_MOCK_P11);
+    QVERIFY(p11.started());
+    EcKeyPtr key;
+    for (int attempt = 0; attempt < 4000 && !key; ++attempt) {
+        const QByteArray container = "C" + QByteArray::number(attempt);
+        EcKeyPtr candidate = p11.sm2KeyOnToken(MockToken::kPin1, container.constData());
+        QVERIFY(candidate);
+        BIGNUM *x = BN_new();
+        BIGNUM *y = BN_new();
+        QVERIFY(EC_POINT_get_affine_coordinates(EC_KEY_get0_group(candidate.get()),
+                                                EC_KEY_get0_public_key(candidate.get()), x, y, nullptr));
+        if (BN_num_bytes(x) < 32 || BN_num_bytes(y) < 32)
+            key = std::move(candidate);
+        BN_free(x);
+        BN_free(y);
+    }
+    QVERIFY(key);
+    EvpPkeyPtr publicKey = sm2PublicKey(key.get());
+    MockToken::closeAllSessions(1);
+    const QByteArray digest(32, 'z');
+    QVERIFY(sm2VerifyDigest(publicKey.get(), digest, signDigest(key.get(), digest)));
 }
 
 void TestP11Engine::invalidSessionAtSearchIsForgotten()

@@ -193,6 +193,9 @@ const CK_ATTRIBUTE *pkcs11_find_attribute(const CK_ATTRIBUTE *attributes, CK_ULO
 /* Key-pair templates (p11_templates.c). */
 #define PKCS11_TEMPLATE_MAX 20
 
+/* An SM2 coordinate on the token: 32 bytes, big-endian, leading zeros kept. */
+#define PKCS11_SM2_COORDINATE_LEN 32
+
 typedef struct pkcs11_template {
     CK_ATTRIBUTE attributes[PKCS11_TEMPLATE_MAX];
     CK_ULONG count;

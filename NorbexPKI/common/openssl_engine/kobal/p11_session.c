@@ -20,15 +20,30 @@ typedef struct pkcs11_search {
     unsigned char *second;
 } pkcs11_search;
 
+/* Minimal big-endian bytes when width is 0, else left-padded to width bytes. */
+static unsigned char *pkcs11_search_number(const BIGNUM *number, int width, int *length)
+{
+    unsigned char *bytes;
+    if (width == 0)
+        return BN2Bin(number, length);
+    bytes = OPENSSL_malloc((size_t)width);
+    if (bytes == NULL || BN_bn2binpad(number, bytes, width) != width) {
+        OPENSSL_free(bytes);
+        return NULL;
+    }
+    *length = width;
+    return bytes;
+}
+
 static int pkcs11_search_add_numbers(pkcs11_search *s, CK_ATTRIBUTE_TYPE first_type, const BIGNUM *first,
-                                     CK_ATTRIBUTE_TYPE second_type, const BIGNUM *second)
+                                     CK_ATTRIBUTE_TYPE second_type, const BIGNUM *second, int width)
 {
     int first_len = 0;
     int second_len = 0;
     if (first == NULL || second == NULL)
         return 0;
-    s->first = BN2Bin(first, &first_len);
-    s->second = BN2Bin(second, &second_len);
+    s->first = pkcs11_search_number(first, width, &first_len);
+    s->second = pkcs11_search_number(second, width, &second_len);
     if (s->first == NULL || s->second == NULL)
         return 0;
     pkcs11_template_add(&s->t, CKA_KEY_TYPE, &s->key_type, sizeof(s->key_type));
@@ -43,7 +58,7 @@ static int pkcs11_search_add_rsa(pkcs11_search *s, const RSA *rsa)
     const BIGNUM *e = NULL;
     RSA_get0_key(rsa, &n, &e, NULL);
     s->key_type = CKK_RSA;
-    return pkcs11_search_add_numbers(s, CKA_MODULUS, n, CKA_PUBLIC_EXPONENT, e);
+    return pkcs11_search_add_numbers(s, CKA_MODULUS, n, CKA_PUBLIC_EXPONENT, e, 0);
 }
 
 static int pkcs11_search_add_ec(pkcs11_search *s, const EC_KEY *ec)
@@ -56,7 +71,7 @@ static int pkcs11_search_add_ec(pkcs11_search *s, const EC_KEY *ec)
              && EC_POINT_get_affine_coordinates(group, point, x, y, NULL);
     s->key_type = CKK_VENDOR_SM2;
     if (ok)
-        ok = pkcs11_search_add_numbers(s, CKA_VENDOR_SM2_X, x, CKA_VENDOR_SM2_Y, y);
+        ok = pkcs11_search_add_numbers(s, CKA_VENDOR_SM2_X, x, CKA_VENDOR_SM2_Y, y, PKCS11_SM2_COORDINATE_LEN);
     BN_free(x);
     BN_free(y);
     return ok;

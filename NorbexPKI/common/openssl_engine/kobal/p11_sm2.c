@@ -4,7 +4,6 @@
 #include <openssl/ec.h>
 
 #define PKCS11_SM2_SIGNATURE_LEN 64
-#define PKCS11_SM2_COORDINATE_LEN 32
 
 static void pkcs11_sm2_templates(pkcs11_template *pub, pkcs11_template *priv, const pkcs11_key_names *names)
 {
