@@ -10,6 +10,8 @@
 #include "TestHttpServer.h"
 
 #include <openssl/pkcs7.h>
+#include <openssl/sha.h>
+#include <openssl/ts.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -33,6 +35,11 @@ struct Deleter
 };
 using P7 = std::unique_ptr<PKCS7, Deleter<PKCS7, PKCS7_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using TsReq = std::unique_ptr<TS_REQ, Deleter<TS_REQ, TS_REQ_free>>;
+using TsImprint = std::unique_ptr<TS_MSG_IMPRINT, Deleter<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>>;
+using TsContext = std::unique_ptr<TS_RESP_CTX, Deleter<TS_RESP_CTX, TS_RESP_CTX_free>>;
+using TsResp = std::unique_ptr<TS_RESP, Deleter<TS_RESP, TS_RESP_free>>;
+using Object = std::unique_ptr<ASN1_OBJECT, Deleter<ASN1_OBJECT, ASN1_OBJECT_free>>;
 
 // verifypdf with its error caught; empty when it succeeded, else the thrown message.
 QByteArray verify(fz_context *ctx, const char *path, pdf_info_s *info)
@@ -166,6 +173,52 @@ P7 signWithAttribute(const TestIdentity &signer, const QByteArray &data, int nid
     return PKCS7_final(p7.get(), bio.get(), flags) ? std::move(p7) : nullptr;
 }
 
+TsReq timestampRequest(const QByteArray &data)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()), digest);
+    TsReq request(TS_REQ_new());
+    TsImprint imprint(TS_MSG_IMPRINT_new());
+    X509_ALGOR *algorithm = X509_ALGOR_new();
+    const bool ok = request && imprint && algorithm
+                    && X509_ALGOR_set0(algorithm, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr)
+                    && TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm)
+                    && TS_MSG_IMPRINT_set_msg(imprint.get(), digest, sizeof(digest))
+                    && TS_REQ_set_version(request.get(), 1) && TS_REQ_set_msg_imprint(request.get(), imprint.get())
+                    && TS_REQ_set_cert_req(request.get(), 1);
+    X509_ALGOR_free(algorithm);
+    return ok ? std::move(request) : nullptr;
+}
+
+// The RFC 3161 token that the authority grants for the SHA-256 of data, carrying its certificate.
+QByteArray timestampToken(const TestIdentity &authority, const QByteArray &data)
+{
+    TsReq request = timestampRequest(data);
+    Bio requestBio(BIO_new(BIO_s_mem()));
+    TsContext context(TS_RESP_CTX_new());
+    const Object policy(OBJ_txt2obj("1.2.3.4.1", 1));
+    if (!request || !requestBio || !context || !i2d_TS_REQ_bio(requestBio.get(), request.get())
+        || !TS_RESP_CTX_set_signer_cert(context.get(), authority.certificate().x509())
+        || !TS_RESP_CTX_set_signer_key(context.get(), authority.key().pkey())
+        || !TS_RESP_CTX_set_def_policy(context.get(), policy.get()) || !TS_RESP_CTX_add_md(context.get(), EVP_sha256()))
+        return QByteArray();
+    TsResp response(TS_RESP_create_response(context.get(), requestBio.get()));
+    return response && TS_RESP_get_token(response.get()) ? der(TS_RESP_get_token(response.get())) : QByteArray();
+}
+
+// The token as the first signer's unsigned timestamp attribute.
+bool addTimestamp(PKCS7 *p7, const QByteArray &token)
+{
+    PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
+    ASN1_STRING *value = ASN1_STRING_new();
+    if (!si || !value || !ASN1_STRING_set(value, token.constData(), token.size())
+        || !PKCS7_add_attribute(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value)) {
+        ASN1_STRING_free(value);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPdfVerify : public QObject
@@ -201,6 +254,8 @@ private slots:
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
+    void timestampedSignature_data();
+    void timestampedSignature();
     void pkcs7Checks_data();
     void pkcs7Checks();
     void checkCertificate_data();
@@ -215,7 +270,8 @@ private:
     // base.pdf with the fields, each field of toSign signed by pdfsig in turn.
     QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign,
                        const QString &reason = QStringLiteral("审批 approved"));
-    void trustRoot(bool trusted);
+    // Trusts exactly these roots (the installed folder empty, the user's folder holding them).
+    void trustRoots(const QList<TestCertificate> &roots);
     // A copy of the pdfsig-signed file.
     QString copyOfSigned(const QString &name) const;
     // Rewrites every signing time of the file (pdfsig's "(D:YYYYMMDDHHmmSSZ)", inside the signed bytes).
@@ -229,6 +285,8 @@ private:
     TestIdentity m_root;
     TestIdentity m_intermediate;
     TestIdentity m_signer;
+    TestIdentity m_tsaRoot;
+    TestIdentity m_tsa;
     std::unique_ptr<PdfSigner> m_pdfsig;
     QString m_signedPath;
 };
@@ -254,6 +312,12 @@ void TestPdfVerify::initTestCase()
     m_signer = m_intermediate.issue(TestKey::generate(KeyType::Rsa), signer);
     QVERIFY(!m_signer.isNull());
     m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
+    m_tsaRoot = TestIdentity::selfSigned(TestKey::generate(KeyType::EcP256), CertificateProfile::authority("TSA Root"));
+    CertificateProfile tsa = CertificateProfile::endEntity("Test TSA");
+    tsa.keyUsage = "critical,digitalSignature";
+    tsa.extendedKeyUsage = "critical,timeStamping";
+    m_tsa = m_tsaRoot.issue(TestKey::generate(KeyType::EcP256), tsa);
+    QVERIFY(!m_tsa.isNull());
 
     // Without its issuers the PKCS#7 names only the signer: the intermediate has to come through AIA.
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
@@ -270,7 +334,7 @@ void TestPdfVerify::cleanupTestCase()
 
 void TestPdfVerify::init()
 {
-    trustRoot(true);
+    trustRoots({m_root.certificate()});
 }
 
 QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureField> &fields,
@@ -321,18 +385,16 @@ bool TestPdfVerify::setSigningTime(const QString &file, const QByteArray &date) 
 }
 
 // The test root is trusted the way users trust one: through the folders of the trust settings.
-void TestPdfVerify::trustRoot(bool trusted)
+void TestPdfVerify::trustRoots(const QList<TestCertificate> &roots)
 {
     const QString installed = path("installed-roots");
-    const QString user = path("user-roots");
-    QDir().mkpath(installed);
-    QDir().mkpath(user);
-    QFile::remove(user + "/root.pem");
-    if (trusted)
-        QVERIFY(writeFixture(user + "/root.pem", m_root.certificate().pem()));
+    QDir user(path("user-roots"));
+    QVERIFY(user.removeRecursively() && QDir().mkpath(user.path()) && QDir().mkpath(installed));
+    for (int i = 0; i < roots.size(); ++i)
+        QVERIFY(writeFixture(user.filePath(QStringLiteral("root%1.pem").arg(i)), roots[i].pem()));
     const std::unique_ptr<QSettings> settings = TrustSettings::open();
     settings->setValue(TrustSettings::installedRootsKey, installed);
-    settings->setValue(TrustSettings::userRootsKey, user);
+    settings->setValue(TrustSettings::userRootsKey, user.path());
     settings->sync();
 }
 
@@ -383,7 +445,7 @@ void TestPdfVerify::signerResultFollowsTrust()
     QFETCH(bool, trusted);
     QFETCH(bool, selfMade);
     QFETCH(int, result);
-    trustRoot(trusted);
+    trustRoots(trusted ? QList<TestCertificate>{m_root.certificate()} : QList<TestCertificate>());
     QString file = m_signedPath;
     if (selfMade) {
         // A signature whose chain ends in a root anyone can make, named like the trusted one.
@@ -700,6 +762,62 @@ void TestPdfVerify::chainCheckedAtTheSigningTime()
     QCOMPARE(verified.first()->sign_time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
     // The signer's certificate was not valid yet then.
     QCOMPARE(verified.first()->signer_result, int(X509_V_ERR_CERT_NOT_YET_VALID));
+}
+
+void TestPdfVerify::timestampedSignature_data()
+{
+    QTest::addColumn<bool>("tsaTrusted");
+    QTest::addColumn<bool>("otherBytes");
+    QTest::addColumn<bool>("signedIn2020");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("signerResult");
+    QTest::newRow("stamped") << true << false << false << int(FNK_STATUS_VALID) << 0;
+    QTest::newRow("stamped over other bytes") << true << true << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0;
+    QTest::newRow("authority not trusted") << false << false << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0;
+    // The dictionary says 2020, before the signer's certificate: only a verified timestamp outweighs it.
+    QTest::newRow("stamped, M of 2020") << true << false << true << int(FNK_STATUS_VALID) << 0;
+    QTest::newRow("authority not trusted, M of 2020") << false << false << true << int(FNK_STATUS_TIMESTAMP_FAILED)
+                                                      << int(X509_V_ERR_CERT_NOT_YET_VALID);
+}
+
+void TestPdfVerify::timestampedSignature()
+{
+    QFETCH(bool, tsaTrusted);
+    QFETCH(bool, otherBytes);
+    QFETCH(bool, signedIn2020);
+    QFETCH(int, status);
+    QFETCH(int, signerResult);
+    trustRoots(tsaTrusted ? QList<TestCertificate>{m_root.certificate(), m_tsaRoot.certificate()}
+                          : QList<TestCertificate>{m_root.certificate()});
+    // Small keys, so that signature and token fit the room pdfsig left.
+    CertificateProfile profile = CertificateProfile::endEntity("EC Signer");
+    profile.caIssuersUrl = m_server.url("/intermediate.crt");
+    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), profile);
+    const QString file = copyOfSigned("stamped.pdf");
+    if (signedIn2020)
+        QVERIFY(setSigningTime(file, "D:20200102030405Z"));
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot));
+    QVERIFY(p7);
+    const ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0)->enc_digest;
+    const QByteArray stamped = otherBytes ? QByteArray("other bytes")
+                                          : QByteArray(reinterpret_cast<const char *>(value->data), value->length);
+    const QByteArray token = timestampToken(m_tsa, stamped);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(addTimestamp(p7.get(), token));
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec);
+    QCOMPARE(rec->status, status);
+    QCOMPARE(rec->signer_result, signerResult);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->ts_token), rec->ts_token_len), token);
+    QVERIFY(qAbs(rec->ts_time - QDateTime::currentSecsSinceEpoch()) < 600);
+    QCOMPARE(QByteArray(rec->ts_sign_alg), QByteArray("ecdsa-with-SHA256"));
+    QCOMPARE(QByteArray(rec->tsa_chain, rec->tsa_chain_len), m_tsa.certificate().pem());
+    QCOMPARE(rec->tsa_result == 0, tsaTrusted);
 }
 
 void TestPdfVerify::pkcs7Checks_data()
