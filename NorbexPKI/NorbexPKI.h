@@ -20,6 +20,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/pkcs7.h>
 
 #include <stdint.h>
 
@@ -133,6 +134,50 @@ int GenerateCSRWithKey(const char *module, const char *serial, const char *pin, 
                        unsigned long session, const stuCSRSUBJECT *subject, int hash, int keyType, int keyUsage,
                        unsigned char *req, uint32_t *reqLen);
 
+/* Pkcs7Sign: a detached PKCS#7 signature (DER) over the data bytes as given, with the signer
+ * certificate, the chain's certificates, and the signed attributes content type, S/MIME
+ * capabilities, signing time and message digest. SHA-256 for RSA and EC keys; an SM2 key gives
+ * SM3, SM2-with-SM3 and the GM types gm-pkcs7-signedData / gm-pkcs7-data. Certificate and key are
+ * read with the password; the data is an input pair (length 0: file path). Strict buffer:
+ * 3 with the needed length when the buffer is missing or short; for EC and SM2 keys, whose
+ * signatures vary in length, that is room for the longest signature, and a successful call sets
+ * the actual length. */
+int Pkcs7Sign(const char *data, int dataLen, const char *cert, int certLen, const char *chain, int chainLen,
+              const char *key, int keyLen, const char *pass, unsigned char *out, int *outLen);
+/* Pkcs7Verify: 0 when every signer info of the DER signature verifies over the data with its
+ * signer certificate taken from the signature itself, 2 when the signature does not decode,
+ * 7 otherwise. It does NOT check that the signer certificates lead to a trusted root: a
+ * caller that needs to know who signed must verify the signer's chain itself (VerifyCert). */
+int Pkcs7Verify(const char *data, int dataLen, const unsigned char *sig, int sigLen);
+/* TimestampVerify: 0 when the RFC 3161 token (a DER response, whose status must be granted, or a
+ * bare token; standard or GM-typed; RSA, EC or SM2) verifies against the data (input pair), else
+ * the digest (memory), else the DER request (input pair, with its nonce and policy); the token's
+ * version, signer name and signature are always checked. 2 when none of data, request and digest
+ * is given or the token is missing, 1 out of memory, 7 otherwise.
+ * Its signer chain must lead to the trusted certificates (chain input pair). Without them
+ * (null pointer) the chain the token carries is trusted as it stands: that proves the token
+ * intact, NOT that a trusted authority issued it; such a caller must check the signer's chain
+ * itself (GetTimestampInfo gives it). With them as a file path (length 0), or without them, a
+ * trusted certificate need not be self-signed. */
+int TimestampVerify(const char *data, int dataLen, const char *request, int requestLen, const unsigned char *digest,
+                    int digestLen, const char *trusted, int trustedLen, const unsigned char *token, int tokenLen);
+
+/* Revocation checks answer 0 not revoked, 1 certificate unreadable, otherwise an X.509
+ * verification error number: 23 revoked, 74 the OCSP check could not be completed. Times are
+ * seconds since 1970 (UTC), 0 meaning now.
+ * GetCertCRL: the DER CRL of the certificate's first distribution point that answers (http and
+ * https only); 1 also when none gives a CRL. Lenient buffer. */
+int GetCertCRL(const char *cert, int certLen, unsigned char *crl, int *crlLen);
+/* VerifyCertOCSP asks the responder the certificate names. An issuer that did not issue the
+ * certificate gives the X509_check_issued error without network traffic. */
+int VerifyCertOCSP(const char *cert, int certLen, const char *issuer, int issuerLen, int64_t checkTime);
+/* VerifyCertCRL: VerifyCert with the CRL (DER or PEM) checked for the certificate itself, its
+ * signature included (SM2 CRLs with the default user ID): 2 chain unreadable, 1 certificate or
+ * CRL unreadable, else as VerifyCert, with 23 revoked at or before the check time, 11 CRL not yet
+ * valid, 12 CRL expired. */
+int VerifyCertCRL(const char *cert, int certLen, const char *chain, int chainLen, const char *crl, int crlLen,
+                  int64_t checkTime);
+
 #ifdef __cplusplus
 }
 
@@ -142,6 +187,21 @@ const EVP_MD *GetMd(int selector);
 void trans_to_bin(const BIGNUM *number, unsigned char *buffer, int *length);
 /* A certificate's public key, else a public key, else a private key (caller frees); or null. */
 EVP_PKEY *get_key(const char *key, int keyLen, const char *pass);
+
+/* Facts of a PKCS#7 signature (standard or GM signedData), in lenient buffers: the first digest
+ * algorithm's name in 16 bytes ("sha256", "sm3"), the first signer's signing time, the signer
+ * chain (the only signer's certificate and its issuers found inside; the caller releases the list,
+ * null when not wanted), and the RFC 3161 or GM timestamp token among its unsigned attributes.
+ * Outputs with nothing to report keep their entry values. 0, or 2 when a chain is wanted and
+ * there is none. The structure is brought into the standard form. */
+int GetPkcs7InfoEx(PKCS7 *p7, char *digestName, int64_t *signingTime, STACK_OF(X509) **certs, unsigned char *token,
+                   int *tokenLen);
+/* The same for DER, with the chain as PEM: 2 does not decode or no chain, 1 chain conversion. */
+int GetPkcs7Info(const unsigned char *der, int derLen, char *digestName, unsigned char *chain, int *chainLen,
+                 unsigned char *token, int *tokenLen);
+/* The same for a DER timestamp response or token: digest name, signing time, TSA chain as PEM. */
+int GetTimestampInfo(const unsigned char *der, int derLen, char *digestName, int64_t *signingTime, unsigned char *chain,
+                     int *chainLen);
 #endif
 
 #endif

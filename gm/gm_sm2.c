@@ -45,3 +45,13 @@ int gm_digest_verify_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey)
 {
     return gm_digest_init(ctx, md, pkey, 0);
 }
+
+int gm_digest_verify(EVP_PKEY *pkey, const EVP_MD *md, const unsigned char *sig, size_t siglen,
+                     const unsigned char *tbs, size_t tbslen)
+{
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    int ok = ctx != NULL && gm_digest_verify_init(ctx, md, pkey) && EVP_DigestVerify(ctx, sig, siglen, tbs, tbslen) == 1;
+
+    EVP_MD_CTX_free(ctx);
+    return ok;
+}

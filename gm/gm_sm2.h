@@ -20,6 +20,11 @@ int gm_pkey_is_sm2(const EVP_PKEY *pkey);
 int gm_digest_sign_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey);
 int gm_digest_verify_init(EVP_MD_CTX *ctx, const EVP_MD *md, EVP_PKEY *pkey);
 
+/* One-shot verification of a signature over bytes, initialised as gm_digest_verify_init does.
+ * 1 valid, 0 not (also when the context cannot be set up). */
+int gm_digest_verify(EVP_PKEY *pkey, const EVP_MD *md, const unsigned char *sig, size_t siglen,
+                     const unsigned char *tbs, size_t tbslen);
+
 #ifdef __cplusplus
 }
 #endif

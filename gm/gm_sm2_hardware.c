@@ -127,6 +127,16 @@ ECDSA_SIG *sm2_do_sign(const EC_KEY *key, const EVP_MD *digest, const uint8_t *i
     return signature;
 }
 
+int gm_sm2_hardware_sign(EVP_PKEY *pkey, const EVP_MD *md, const uint8_t *msg, size_t msg_len, unsigned char **der)
+{
+    ECDSA_SIG *signature = sm2_do_sign(EVP_PKEY_get0_EC_KEY(pkey), md, (const uint8_t *)GM_SM2_DEFAULT_ID,
+                                       GM_SM2_DEFAULT_ID_LEN, msg, msg_len);
+    int length = signature != NULL ? i2d_ECDSA_SIG(signature, der) : 0;
+
+    ECDSA_SIG_free(signature);
+    return length > 0 ? length : 0;
+}
+
 static int gm_set_signature(X509_REQ *req, const ECDSA_SIG *signature)
 {
     unsigned char *der = NULL;

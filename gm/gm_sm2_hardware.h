@@ -32,6 +32,11 @@ int gm_sm2_is_hardware_key(const EVP_PKEY *pkey);
 ECDSA_SIG *sm2_do_sign(const EC_KEY *key, const EVP_MD *digest, const uint8_t *id, size_t id_len,
                        const uint8_t *msg, size_t msg_len);
 
+/* The DER signature (r, s) of the message with Z of the default user ID prepended, made by a
+ * hardware SM2 key's own method, in a new *der (released with OPENSSL_free). Return its length,
+ * 0 on failure. */
+int gm_sm2_hardware_sign(EVP_PKEY *pkey, const EVP_MD *md, const uint8_t *msg, size_t msg_len, unsigned char **der);
+
 /* Signs a request with a hardware SM2 key, SM2-with-SM3 over the default user ID. Return the
  * signature length, 0 on failure, like X509_REQ_sign. */
 int gm_sm2_hardware_req_sign(X509_REQ *req, EVP_PKEY *pkey, const EVP_MD *md);

@@ -22,12 +22,12 @@ void TestCoreTypes::resolvedLocation_data()
     QTest::addColumn<QString>("referring");
     QTest::addColumn<QString>("absolute");
 
-    const QString signatures = "/tmp/a_ofd/Doc_0/Signs/Signatures.xml";
+    const QString signatures = "/pkg/a_ofd/Doc_0/Signs/Signatures.xml";
     QTest::newRow("beside the referring file") << "Sign_0/Signature.xml" << signatures
-                                               << "/tmp/a_ofd/Doc_0/Signs/Sign_0/Signature.xml";
+                                               << "/pkg/a_ofd/Doc_0/Signs/Sign_0/Signature.xml";
     QTest::newRow("one level up") << "../Pages/Page_0/Content.xml" << signatures
-                                  << "/tmp/a_ofd/Doc_0/Pages/Page_0/Content.xml";
-    QTest::newRow("only one ../ consumed") << "../../x.xml" << signatures << "/tmp/a_ofd/Doc_0/../x.xml";
+                                  << "/pkg/a_ofd/Doc_0/Pages/Page_0/Content.xml";
+    QTest::newRow("only one ../ consumed") << "../../x.xml" << signatures << "/pkg/a_ofd/Doc_0/../x.xml";
     QTest::newRow("./ dropped") << "./Res/a.png" << "/p/Doc_0/Document.xml" << "/p/Doc_0/Res/a.png";
     QTest::newRow("leading / against OFD.xml") << "/Doc_0/Signs/Signatures.xml" << "/p/OFD.xml"
                                                << "/p/Doc_0/Signs/Signatures.xml";
@@ -39,7 +39,7 @@ void TestCoreTypes::resolvedLocation_data()
     QTest::newRow("backslashes of the referring path") << "Doc_0\\a.xml" << "C:\\pkg\\OFD.xml"
                                                        << "C:/pkg/Doc_0\\a.xml";
     QTest::newRow("../ with one folder above") << "../x.xml" << "/OFD.xml" << "x.xml";
-    QTest::newRow("null relative path is the folder") << QString() << signatures << "/tmp/a_ofd/Doc_0/Signs/";
+    QTest::newRow("null relative path is the folder") << QString() << signatures << "/pkg/a_ofd/Doc_0/Signs/";
     QTest::newRow("same path twice doubles the folder") << "Doc_0/Document.xml" << "Doc_0/Document.xml"
                                                         << "Doc_0/Doc_0/Document.xml";
 }

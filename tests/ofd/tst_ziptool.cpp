@@ -203,7 +203,7 @@ void TestZipTool::entryNames_data()
     QTest::newRow("dot") << "./x.txt" << "";
     QTest::newRow("dot inside") << "a/./x.txt" << "";
     QTest::newRow("empty component") << "a//x.txt" << "";
-    QTest::newRow("absolute") << "/tmp/evil.txt" << "";
+    QTest::newRow("absolute") << "/abs/evil.txt" << "";
     QTest::newRow("unc") << "\\\\server\\share.txt" << "";
     QTest::newRow("drive") << "C:/evil.txt" << "";
     QTest::newRow("drive relative") << "c:evil.txt" << "";

@@ -68,3 +68,8 @@ bool TestIconResources::install()
     m_rccFile = rccFile;
     return true;
 }
+
+bool TestIconResources::isPicture(const QPixmap& shown, const QString& path)
+{
+    return !shown.isNull() && shown.toImage() == QPixmap(path).toImage();
+}

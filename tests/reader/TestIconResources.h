@@ -2,6 +2,7 @@
 #define TESTICONRESOURCES_H
 
 #include <QColor>
+#include <QPixmap>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ public:
     void addSignatureUi();
     // Compiles what was added with rcc and registers it; false when that fails.
     bool install();
+    // Whether a widget's picture is the one at the resource path.
+    static bool isPicture(const QPixmap& shown, const QString& path);
 
 private:
     QTemporaryDir m_dir;

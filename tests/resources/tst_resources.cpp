@@ -237,6 +237,8 @@ void TestResources::translation_data()
                                "183, 120);font-size:16px;\">%1</b></p>";
     QTest::newRow("certificate field") << "RdCertificateDialog" << "User public key algorithm" << ""
                                        << "使用者公钥算法";
+    QTest::newRow("SM2 key") << "RdCertificateDialog" << "National Secret Algorithm%1 (256 Bits)" << ""
+                             << "国密算法%1 (256 Bits)";
     QTest::newRow("misspelt source") << "RdBaseDialog" << "Cnacel" << "" << "取消";
 }
 

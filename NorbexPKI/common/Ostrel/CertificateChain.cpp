@@ -3,6 +3,7 @@
 #include "CertificateOpenssl.h"
 #include "OpensslPtr.h"
 #include "common/CCommunicator.h"
+#include "gm_pkcs7.h"
 #include "x509_cert_model.h"
 
 #include <openssl/x509v3.h>
@@ -105,7 +106,7 @@ STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert)
 
 STACK_OF(X509) *GetCertsFromPkcs7(PKCS7 *pkcs7)
 {
-    if (!pkcs7 || !pkcs7->d.ptr || !PKCS7_type_is_signed(pkcs7))
+    if (!pkcs7 || !gm_pkcs7_to_standard(pkcs7, nullptr) || !pkcs7->d.ptr || !PKCS7_type_is_signed(pkcs7))
         return nullptr;
     X509ViewPtr signers(PKCS7_get0_signers(pkcs7, nullptr, 0));
     X509StackPtr chain(sk_X509_new_null());

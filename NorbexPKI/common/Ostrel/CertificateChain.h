@@ -25,7 +25,8 @@ STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert);
 X509 *get_issuer_from_aia(X509 *cert);
 
 // The only signer's certificate followed by its issuers found in the PKCS#7's certificates;
-// null unless the PKCS#7 is a signedData with exactly one signer whose certificate it carries.
+// null unless the PKCS#7 is a signedData (standard or GM, which is brought into the standard form)
+// with exactly one signer whose certificate it carries.
 STACK_OF(X509) *GetCertsFromPkcs7(PKCS7 *pkcs7);
 
 } // namespace CERTIFICATE

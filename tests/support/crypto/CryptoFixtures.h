@@ -16,11 +16,14 @@
 
 #include "CertificateProfile.h"
 #include "CrlProfile.h"
+#include "FixtureDer.h"
 #include "FixtureFile.h"
 #include "OpensslTool.h"
 #include "TestCertificate.h"
 #include "TestCrl.h"
 #include "TestIdentity.h"
 #include "TestKey.h"
+#include "TestOcspResponder.h"
+#include "TestTimestampAuthority.h"
 
 #endif

@@ -17,8 +17,6 @@
 
 namespace {
 
-using Asn1IntegerPtr = std::unique_ptr<ASN1_INTEGER, OpensslFree<ASN1_INTEGER_free>>;
-using Asn1TimePtr = std::unique_ptr<ASN1_TIME, OpensslFree<ASN1_TIME_free>>;
 using X509ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpensslFree<X509_EXTENSION_free>>;
 using X509NamePtr = std::unique_ptr<X509_NAME, OpensslFree<X509_NAME_free>>;
 

@@ -2,6 +2,8 @@
 
 #include "TestHttpListener.h"
 
+#include <openssl/crypto.h>
+
 #include <QHostAddress>
 
 TestHttpServer::TestHttpServer()
@@ -9,6 +11,9 @@ TestHttpServer::TestHttpServer()
 {
     m_thread.setObjectName(QStringLiteral("TestHttpServer"));
     m_listener->moveToThread(&m_thread);
+    // Handlers may use the crypto library; its per-thread state must go before stop() returns,
+    // not in a thread-exit handler that the process may outrun.
+    QObject::connect(&m_thread, &QThread::finished, [] { OPENSSL_thread_stop(); });
 }
 
 TestHttpServer::~TestHttpServer()
