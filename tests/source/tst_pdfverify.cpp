@@ -9,9 +9,10 @@
 #include "PdfSigner.h"
 #include "TestHttpServer.h"
 
+#include "gm_pkcs7.h"
+#include "gm_pkcs7_sm2.h"
+
 #include <openssl/pkcs7.h>
-#include <openssl/sha.h>
-#include <openssl/ts.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -35,11 +36,6 @@ struct Deleter
 };
 using P7 = std::unique_ptr<PKCS7, Deleter<PKCS7, PKCS7_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using TsReq = std::unique_ptr<TS_REQ, Deleter<TS_REQ, TS_REQ_free>>;
-using TsImprint = std::unique_ptr<TS_MSG_IMPRINT, Deleter<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free>>;
-using TsContext = std::unique_ptr<TS_RESP_CTX, Deleter<TS_RESP_CTX, TS_RESP_CTX_free>>;
-using TsResp = std::unique_ptr<TS_RESP, Deleter<TS_RESP, TS_RESP_free>>;
-using Object = std::unique_ptr<ASN1_OBJECT, Deleter<ASN1_OBJECT, ASN1_OBJECT_free>>;
 
 // verifypdf with its error caught; empty when it succeeded, else the thrown message.
 QByteArray verify(fz_context *ctx, const char *path, pdf_info_s *info)
@@ -139,7 +135,8 @@ P7 decode(const QByteArray &bytes)
     return P7(d2i_PKCS7(nullptr, &p, bytes.size()));
 }
 
-// A detached PKCS#7 of the data by the identity, carrying its certificate and the ones given.
+// A detached PKCS#7 of the data by the identity, carrying its certificate and the ones given; an
+// SM2 identity signs SM3 in the GM form.
 P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<TestCertificate> &certs = {},
                 int flags = 0)
 {
@@ -147,8 +144,8 @@ P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<
     STACK_OF(X509) *extra = sk_X509_new_null();
     for (const TestCertificate &cert : certs)
         X509_add_cert(extra, cert.x509(), X509_ADD_FLAG_UP_REF);
-    P7 p7(PKCS7_sign(signer.certificate().x509(), signer.key().pkey(), extra, bio.get(),
-                     PKCS7_DETACHED | PKCS7_BINARY | flags));
+    P7 p7(gm_pkcs7_sign(signer.certificate().x509(), signer.key().pkey(), extra, bio.get(),
+                        PKCS7_DETACHED | PKCS7_BINARY | flags));
     sk_X509_pop_free(extra, X509_free);
     return p7;
 }
@@ -173,46 +170,13 @@ P7 signWithAttribute(const TestIdentity &signer, const QByteArray &data, int nid
     return PKCS7_final(p7.get(), bio.get(), flags) ? std::move(p7) : nullptr;
 }
 
-TsReq timestampRequest(const QByteArray &data)
+// The token as the first signer's unsigned attribute nid, the timestamp's by default.
+bool addTimestamp(PKCS7 *p7, const QByteArray &token, int nid = NID_id_smime_aa_timeStampToken)
 {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()), digest);
-    TsReq request(TS_REQ_new());
-    TsImprint imprint(TS_MSG_IMPRINT_new());
-    X509_ALGOR *algorithm = X509_ALGOR_new();
-    const bool ok = request && imprint && algorithm
-                    && X509_ALGOR_set0(algorithm, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr)
-                    && TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm)
-                    && TS_MSG_IMPRINT_set_msg(imprint.get(), digest, sizeof(digest))
-                    && TS_REQ_set_version(request.get(), 1) && TS_REQ_set_msg_imprint(request.get(), imprint.get())
-                    && TS_REQ_set_cert_req(request.get(), 1);
-    X509_ALGOR_free(algorithm);
-    return ok ? std::move(request) : nullptr;
-}
-
-// The RFC 3161 token that the authority grants for the SHA-256 of data, carrying its certificate.
-QByteArray timestampToken(const TestIdentity &authority, const QByteArray &data)
-{
-    TsReq request = timestampRequest(data);
-    Bio requestBio(BIO_new(BIO_s_mem()));
-    TsContext context(TS_RESP_CTX_new());
-    const Object policy(OBJ_txt2obj("1.2.3.4.1", 1));
-    if (!request || !requestBio || !context || !i2d_TS_REQ_bio(requestBio.get(), request.get())
-        || !TS_RESP_CTX_set_signer_cert(context.get(), authority.certificate().x509())
-        || !TS_RESP_CTX_set_signer_key(context.get(), authority.key().pkey())
-        || !TS_RESP_CTX_set_def_policy(context.get(), policy.get()) || !TS_RESP_CTX_add_md(context.get(), EVP_sha256()))
-        return QByteArray();
-    TsResp response(TS_RESP_create_response(context.get(), requestBio.get()));
-    return response && TS_RESP_get_token(response.get()) ? der(TS_RESP_get_token(response.get())) : QByteArray();
-}
-
-// The token as the first signer's unsigned timestamp attribute.
-bool addTimestamp(PKCS7 *p7, const QByteArray &token)
-{
-    PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
+    PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(gm_pkcs7_get_signer_info(p7), 0);
     ASN1_STRING *value = ASN1_STRING_new();
     if (!si || !value || !ASN1_STRING_set(value, token.constData(), token.size())
-        || !PKCS7_add_attribute(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value)) {
+        || !PKCS7_add_attribute(si, nid, V_ASN1_SEQUENCE, value)) {
         ASN1_STRING_free(value);
         return false;
     }
@@ -272,7 +236,7 @@ private:
                        const QString &reason = QStringLiteral("审批 approved"));
     // Trusts exactly these roots (the installed folder empty, the user's folder holding them).
     void trustRoots(const QList<TestCertificate> &roots);
-    // A copy of the pdfsig-signed file.
+    // A copy of a file that pdfsig signed with the whole chain.
     QString copyOfSigned(const QString &name) const;
     // Rewrites every signing time of the file (pdfsig's "(D:YYYYMMDDHHmmSSZ)", inside the signed bytes).
     bool setSigningTime(const QString &file, const QByteArray &date) const;
@@ -285,8 +249,7 @@ private:
     TestIdentity m_root;
     TestIdentity m_intermediate;
     TestIdentity m_signer;
-    TestIdentity m_tsaRoot;
-    TestIdentity m_tsa;
+    std::unique_ptr<TestTimestampAuthority> m_tsa;
     std::unique_ptr<PdfSigner> m_pdfsig;
     QString m_signedPath;
 };
@@ -312,12 +275,8 @@ void TestPdfVerify::initTestCase()
     m_signer = m_intermediate.issue(TestKey::generate(KeyType::Rsa), signer);
     QVERIFY(!m_signer.isNull());
     m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
-    m_tsaRoot = TestIdentity::selfSigned(TestKey::generate(KeyType::EcP256), CertificateProfile::authority("TSA Root"));
-    CertificateProfile tsa = CertificateProfile::endEntity("Test TSA");
-    tsa.keyUsage = "critical,digitalSignature";
-    tsa.extendedKeyUsage = "critical,timeStamping";
-    m_tsa = m_tsaRoot.issue(TestKey::generate(KeyType::EcP256), tsa);
-    QVERIFY(!m_tsa.isNull());
+    m_tsa = std::make_unique<TestTimestampAuthority>(KeyType::EcP256);
+    QVERIFY(!m_tsa->isNull());
 
     // Without its issuers the PKCS#7 names only the signer: the intermediate has to come through AIA.
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
@@ -325,6 +284,10 @@ void TestPdfVerify::initTestCase()
     QVERIFY(PdfFixture::writePages(path("base.pdf"), 2));
     m_signedPath = signedFile("signed.pdf", {kFirstField}, {"Sig1"});
     QVERIFY(!m_signedPath.isEmpty());
+    // pdfsig leaves room for its own signature only: one that carries the whole chain leaves room
+    // for the signatures the tests make.
+    const PdfSigner roomy(m_signer.pkcs12(kPin, {m_intermediate.certificate(), m_root.certificate()}), kPin);
+    QVERIFY(roomy.sign(path("signed.pdf.fields.pdf"), path("roomy.pdf"), "Sig1"));
 }
 
 void TestPdfVerify::cleanupTestCase()
@@ -356,7 +319,7 @@ QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureFiel
 QString TestPdfVerify::copyOfSigned(const QString &name) const
 {
     QFile::remove(path(name));
-    return QFile::copy(m_signedPath, path(name)) ? path(name) : QString();
+    return QFile::copy(path("roomy.pdf"), path(name)) ? path(name) : QString();
 }
 
 bool TestPdfVerify::resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs) const
@@ -697,11 +660,9 @@ void TestPdfVerify::embeddedGmSignature()
 {
     QFETCH(QByteArray, element);
     QFETCH(QByteArray, inner);
-    // A small signer, so that both signatures fit the room pdfsig left.
-    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("EC"));
     const QString file = copyOfSigned("embedded.pdf");
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
-    P7 p7 = signWithAttribute(signer, PdfFixture::signedBytes(file, slot), str_to_nid("1.2.156.947213.2.2.1"), element);
+    P7 p7 = signWithAttribute(m_signer, PdfFixture::signedBytes(file, slot), str_to_nid("1.2.156.947213.2.2.1"), element);
     QVERIFY(p7);
     QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
 
@@ -771,13 +732,17 @@ void TestPdfVerify::timestampedSignature_data()
     QTest::addColumn<bool>("signedIn2020");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("signerResult");
-    QTest::newRow("stamped") << true << false << false << int(FNK_STATUS_VALID) << 0;
-    QTest::newRow("stamped over other bytes") << true << true << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0;
-    QTest::newRow("authority not trusted") << false << false << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0;
-    // The dictionary says 2020, before the signer's certificate: only a verified timestamp outweighs it.
-    QTest::newRow("stamped, M of 2020") << true << false << true << int(FNK_STATUS_VALID) << 0;
+    QTest::addColumn<int>("tsaResult");
+    const int selfSigned = X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+    const int notYetValid = X509_V_ERR_CERT_NOT_YET_VALID;
+    QTest::newRow("stamped") << true << false << false << int(FNK_STATUS_VALID) << 0 << 0;
+    QTest::newRow("stamped over other bytes") << true << true << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0 << 0;
+    QTest::newRow("authority not trusted") << false << false << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0
+                                           << selfSigned;
+    // The dictionary says 2020, before any certificate here: only a verified timestamp outweighs it.
+    QTest::newRow("stamped, M of 2020") << true << false << true << int(FNK_STATUS_VALID) << 0 << 0;
     QTest::newRow("authority not trusted, M of 2020") << false << false << true << int(FNK_STATUS_TIMESTAMP_FAILED)
-                                                      << int(X509_V_ERR_CERT_NOT_YET_VALID);
+                                                      << notYetValid << notYetValid;
 }
 
 void TestPdfVerify::timestampedSignature()
@@ -787,22 +752,19 @@ void TestPdfVerify::timestampedSignature()
     QFETCH(bool, signedIn2020);
     QFETCH(int, status);
     QFETCH(int, signerResult);
-    trustRoots(tsaTrusted ? QList<TestCertificate>{m_root.certificate(), m_tsaRoot.certificate()}
+    QFETCH(int, tsaResult);
+    trustRoots(tsaTrusted ? QList<TestCertificate>{m_root.certificate(), m_tsa->root().certificate()}
                           : QList<TestCertificate>{m_root.certificate()});
-    // Small keys, so that signature and token fit the room pdfsig left.
-    CertificateProfile profile = CertificateProfile::endEntity("EC Signer");
-    profile.caIssuersUrl = m_server.url("/intermediate.crt");
-    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), profile);
     const QString file = copyOfSigned("stamped.pdf");
     if (signedIn2020)
         QVERIFY(setSigningTime(file, "D:20200102030405Z"));
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
-    P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot));
+    P7 p7 = signDetached(m_signer, PdfFixture::signedBytes(file, slot));
     QVERIFY(p7);
     const ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0)->enc_digest;
     const QByteArray stamped = otherBytes ? QByteArray("other bytes")
                                           : QByteArray(reinterpret_cast<const char *>(value->data), value->length);
-    const QByteArray token = timestampToken(m_tsa, stamped);
+    const QByteArray token = TestTimestampAuthority::token(m_tsa->reply(TestTimestampAuthority::request(stamped)));
     QVERIFY(!token.isEmpty());
     QVERIFY(addTimestamp(p7.get(), token));
     QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
@@ -816,8 +778,9 @@ void TestPdfVerify::timestampedSignature()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->ts_token), rec->ts_token_len), token);
     QVERIFY(qAbs(rec->ts_time - QDateTime::currentSecsSinceEpoch()) < 600);
     QCOMPARE(QByteArray(rec->ts_sign_alg), QByteArray("ecdsa-with-SHA256"));
-    QCOMPARE(QByteArray(rec->tsa_chain, rec->tsa_chain_len), m_tsa.certificate().pem());
-    QCOMPARE(rec->tsa_result == 0, tsaTrusted);
+    QCOMPARE(QByteArray(rec->tsa_chain, rec->tsa_chain_len),
+             m_tsa->signer().certificate().pem() + m_tsa->root().certificate().pem());
+    QCOMPARE(rec->tsa_result, tsaResult);
 }
 
 void TestPdfVerify::pkcs7Checks_data()
