@@ -218,6 +218,10 @@ private slots:
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
+    void sm2Signature_data();
+    void sm2Signature();
+    void embeddedSm3Signature_data();
+    void embeddedSm3Signature();
     void timestampedSignature_data();
     void timestampedSignature();
     void pkcs7Checks_data();
@@ -250,6 +254,9 @@ private:
     TestIdentity m_intermediate;
     TestIdentity m_signer;
     std::unique_ptr<TestTimestampAuthority> m_tsa;
+    std::unique_ptr<TestTimestampAuthority> m_sm2Tsa;
+    TestIdentity m_sm2Root;
+    TestIdentity m_sm2Signer;
     std::unique_ptr<PdfSigner> m_pdfsig;
     QString m_signedPath;
 };
@@ -276,7 +283,11 @@ void TestPdfVerify::initTestCase()
     QVERIFY(!m_signer.isNull());
     m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
     m_tsa = std::make_unique<TestTimestampAuthority>(KeyType::EcP256);
-    QVERIFY(!m_tsa->isNull());
+    m_sm2Tsa = std::make_unique<TestTimestampAuthority>(KeyType::Sm2);
+    QVERIFY(!m_tsa->isNull() && !m_sm2Tsa->isNull());
+    m_sm2Root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("SM2 Root"));
+    m_sm2Signer = m_sm2Root.issue(TestKey::generate(KeyType::Sm2), CertificateProfile::endEntity("SM2 Signer"));
+    QVERIFY(!m_sm2Signer.isNull());
 
     // Without its issuers the PKCS#7 names only the signer: the intermediate has to come through AIA.
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
@@ -723,6 +734,86 @@ void TestPdfVerify::chainCheckedAtTheSigningTime()
     QCOMPARE(verified.first()->sign_time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
     // The signer's certificate was not valid yet then.
     QCOMPARE(verified.first()->signer_result, int(X509_V_ERR_CERT_NOT_YET_VALID));
+}
+
+void TestPdfVerify::sm2Signature_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<int>("status");
+    QTest::newRow("signed") << false << false << int(FNK_STATUS_VALID);
+    QTest::newRow("signed, then a byte changed") << true << false << int(FNK_STATUS_MISMATCH);
+    QTest::newRow("signed and stamped") << false << true << int(FNK_STATUS_VALID);
+}
+
+void TestPdfVerify::sm2Signature()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, stamped);
+    QFETCH(int, status);
+    trustRoots({m_sm2Root.certificate(), m_sm2Tsa->root().certificate()});
+    const QString file = copyOfSigned("sm2.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(m_sm2Signer, PdfFixture::signedBytes(file, slot));
+    QVERIFY(p7);
+    QVERIFY(gm_pkcs7_type_is(p7.get(), NID_pkcs7_signed) && !PKCS7_type_is_signed(p7.get()));
+    QByteArray token;
+    if (stamped) {
+        // SM3 signatures carry their timestamp under the GM attribute.
+        const ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(gm_pkcs7_get_signer_info(p7.get()), 0)->enc_digest;
+        token = TestTimestampAuthority::token(m_sm2Tsa->reply(
+            TestTimestampAuthority::request(QByteArray(reinterpret_cast<const char *>(value->data), value->length))));
+        QVERIFY(addTimestamp(p7.get(), token, str_to_nid("1.2.156.947213.2.2.2")));
+    }
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+    if (changed)
+        QVERIFY(PdfFixture::flipByte(file, 11));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec);
+    QCOMPARE(rec->kind, int(FNK_SIG_SM3_PKCS7));
+    QCOMPARE(rec->status, status);
+    QCOMPARE(QByteArray(rec->sign_alg), QByteArray("SM2-with-SM3"));
+    QCOMPARE(QByteArray(rec->signer_chain, rec->signer_chain_len), m_sm2Signer.certificate().pem());
+    QCOMPARE(rec->signer_result, 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->ts_token), rec->ts_token_len), token);
+    QCOMPARE(rec->ts_time > 0, stamped);
+    QCOMPARE(rec->tsa_result, stamped ? 0 : int(FNK_CHAIN_MISSING));
+}
+
+void TestPdfVerify::embeddedSm3Signature_data()
+{
+    QTest::addColumn<bool>("overOtherBytes");
+    QTest::addColumn<int>("status");
+    QTest::newRow("both over the signed bytes") << false << int(FNK_STATUS_VALID);
+    QTest::newRow("inner over other bytes") << true << int(FNK_STATUS_MISMATCH);
+}
+
+void TestPdfVerify::embeddedSm3Signature()
+{
+    QFETCH(bool, overOtherBytes);
+    QFETCH(int, status);
+    trustRoots({m_root.certificate(), m_sm2Root.certificate()});
+    const QString file = copyOfSigned("embedded-sm3.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    const QByteArray data = PdfFixture::signedBytes(file, slot);
+    const QByteArray inner = der(signDetached(m_sm2Signer, overOtherBytes ? QByteArray("other") : data).get());
+    P7 p7 = signWithAttribute(m_signer, data, str_to_nid("1.2.156.947213.2.2.1"), inner);
+    QVERIFY(p7);
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec && rec->inner);
+    QCOMPARE(rec->kind, int(FNK_SIG_WITH_INNER_PKCS7));
+    QCOMPARE(rec->inner->kind, int(FNK_SIG_SM3_PKCS7));
+    QCOMPARE(rec->status, status);
+    QCOMPARE(QByteArray(rec->inner->sign_alg), QByteArray("SM2-with-SM3"));
+    QCOMPARE(rec->inner->signer_result, 0);
+    QCOMPARE(rec->signer_result, 0);
 }
 
 void TestPdfVerify::timestampedSignature_data()
