@@ -215,6 +215,8 @@ private slots:
     void signerWithoutDigitalSignature();
     void embeddedGmSignature_data();
     void embeddedGmSignature();
+    void brokenSignatureValues_data();
+    void brokenSignatureValues();
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
@@ -689,6 +691,41 @@ void TestPdfVerify::embeddedGmSignature()
     QCOMPARE(QByteArray(rec->inner->field_name), QByteArray("Sig1"));
     QCOMPARE(QByteArray(rec->inner->reason), QByteArray(rec->reason));
     QCOMPARE(rec->inner->page, 0);
+}
+
+void TestPdfVerify::brokenSignatureValues_data()
+{
+    QTest::addColumn<QByteArray>("byteRange");
+    QTest::addColumn<bool>("zeroContents");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Contents of zeros") << QByteArray() << true << int(FNK_STATUS_NOT_VERIFIED);
+    QTest::newRow("ranges past the end") << QByteArray("0 10 20 99999999") << false << int(FNK_STATUS_NOT_VERIFIED);
+    QTest::newRow("ranges of nothing") << QByteArray("0 0 0 0") << false << int(FNK_STATUS_MISMATCH);
+}
+
+void TestPdfVerify::brokenSignatureValues()
+{
+    QFETCH(QByteArray, byteRange);
+    QFETCH(bool, zeroContents);
+    QFETCH(int, status);
+    const QString file = copyOfSigned("broken.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    if (zeroContents)
+        QVERIFY(PdfFixture::replaceContents(file, slot, QByteArray(1, '\0')));
+    if (!byteRange.isEmpty()) {
+        // The ranges as pdfsig writes them, padded with blanks to their width.
+        QFile pdf(file);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        const int start = bytes.indexOf("/ByteRange [") + 12;
+        const QByteArray old = bytes.mid(start, bytes.indexOf(']', start) - start);
+        QVERIFY(start >= 12 && old.size() >= byteRange.size());
+        QVERIFY(PdfFixture::replaceBytes(file, "[" + old + "]", "[" + byteRange.leftJustified(old.size()) + "]"));
+    }
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, status);
 }
 
 void TestPdfVerify::gmSealSignaturesAreNotVerified_data()
