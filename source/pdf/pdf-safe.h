@@ -143,8 +143,9 @@ typedef struct fnk_sig_widget_s
 
 /* Verifies every signature field of the PDF file at path (UTF-8) into a zero-filled info, in the
  * order of the document's form fields, and reports its encryption. The document is closed before
- * this returns. Misuse and files that do not open are thrown; records linked before a failure
- * stay in info. */
+ * this returns. A field that cannot be read keeps status 21 and the next one is still verified.
+ * Misuse, files that do not open and running out of memory are thrown; records linked before a
+ * failure stay in info. */
 void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info);
 
 /* The same on an open document, without the encryption part. With info->sigs set on entry only

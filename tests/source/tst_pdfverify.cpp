@@ -9,6 +9,9 @@
 #include "PdfSigner.h"
 #include "TestHttpServer.h"
 
+#include "gm_pkcs7.h"
+#include "gm_pkcs7_sm2.h"
+
 #include <openssl/pkcs7.h>
 
 #include <QDateTime>
@@ -132,7 +135,8 @@ P7 decode(const QByteArray &bytes)
     return P7(d2i_PKCS7(nullptr, &p, bytes.size()));
 }
 
-// A detached PKCS#7 of the data by the identity, carrying its certificate and the ones given.
+// A detached PKCS#7 of the data by the identity, carrying its certificate and the ones given; an
+// SM2 identity signs SM3 in the GM form.
 P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<TestCertificate> &certs = {},
                 int flags = 0)
 {
@@ -140,8 +144,8 @@ P7 signDetached(const TestIdentity &signer, const QByteArray &data, const QList<
     STACK_OF(X509) *extra = sk_X509_new_null();
     for (const TestCertificate &cert : certs)
         X509_add_cert(extra, cert.x509(), X509_ADD_FLAG_UP_REF);
-    P7 p7(PKCS7_sign(signer.certificate().x509(), signer.key().pkey(), extra, bio.get(),
-                     PKCS7_DETACHED | PKCS7_BINARY | flags));
+    P7 p7(gm_pkcs7_sign(signer.certificate().x509(), signer.key().pkey(), extra, bio.get(),
+                        PKCS7_DETACHED | PKCS7_BINARY | flags));
     sk_X509_pop_free(extra, X509_free);
     return p7;
 }
@@ -164,6 +168,19 @@ P7 signWithAttribute(const TestIdentity &signer, const QByteArray &data, int nid
     value->value.ptr = nullptr;
     ASN1_TYPE_free(value);
     return PKCS7_final(p7.get(), bio.get(), flags) ? std::move(p7) : nullptr;
+}
+
+// The token as the first signer's unsigned attribute nid, the timestamp's by default.
+bool addTimestamp(PKCS7 *p7, const QByteArray &token, int nid = NID_id_smime_aa_timeStampToken)
+{
+    PKCS7_SIGNER_INFO *si = sk_PKCS7_SIGNER_INFO_value(gm_pkcs7_get_signer_info(p7), 0);
+    ASN1_STRING *value = ASN1_STRING_new();
+    if (!si || !value || !ASN1_STRING_set(value, token.constData(), token.size())
+        || !PKCS7_add_attribute(si, nid, V_ASN1_SEQUENCE, value)) {
+        ASN1_STRING_free(value);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -198,9 +215,17 @@ private slots:
     void signerWithoutDigitalSignature();
     void embeddedGmSignature_data();
     void embeddedGmSignature();
+    void brokenSignatureValues_data();
+    void brokenSignatureValues();
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
+    void sm2Signature_data();
+    void sm2Signature();
+    void embeddedSm3Signature_data();
+    void embeddedSm3Signature();
+    void timestampedSignature_data();
+    void timestampedSignature();
     void pkcs7Checks_data();
     void pkcs7Checks();
     void checkCertificate_data();
@@ -215,8 +240,9 @@ private:
     // base.pdf with the fields, each field of toSign signed by pdfsig in turn.
     QString signedFile(const QString &name, const QList<SignatureField> &fields, const QList<QByteArray> &toSign,
                        const QString &reason = QStringLiteral("审批 approved"));
-    void trustRoot(bool trusted);
-    // A copy of the pdfsig-signed file.
+    // Trusts exactly these roots (the installed folder empty, the user's folder holding them).
+    void trustRoots(const QList<TestCertificate> &roots);
+    // A copy of a file that pdfsig signed with the whole chain.
     QString copyOfSigned(const QString &name) const;
     // Rewrites every signing time of the file (pdfsig's "(D:YYYYMMDDHHmmSSZ)", inside the signed bytes).
     bool setSigningTime(const QString &file, const QByteArray &date) const;
@@ -229,6 +255,10 @@ private:
     TestIdentity m_root;
     TestIdentity m_intermediate;
     TestIdentity m_signer;
+    std::unique_ptr<TestTimestampAuthority> m_tsa;
+    std::unique_ptr<TestTimestampAuthority> m_sm2Tsa;
+    TestIdentity m_sm2Root;
+    TestIdentity m_sm2Signer;
     std::unique_ptr<PdfSigner> m_pdfsig;
     QString m_signedPath;
 };
@@ -254,6 +284,12 @@ void TestPdfVerify::initTestCase()
     m_signer = m_intermediate.issue(TestKey::generate(KeyType::Rsa), signer);
     QVERIFY(!m_signer.isNull());
     m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
+    m_tsa = std::make_unique<TestTimestampAuthority>(KeyType::EcP256);
+    m_sm2Tsa = std::make_unique<TestTimestampAuthority>(KeyType::Sm2);
+    QVERIFY(!m_tsa->isNull() && !m_sm2Tsa->isNull());
+    m_sm2Root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("SM2 Root"));
+    m_sm2Signer = m_sm2Root.issue(TestKey::generate(KeyType::Sm2), CertificateProfile::endEntity("SM2 Signer"));
+    QVERIFY(!m_sm2Signer.isNull());
 
     // Without its issuers the PKCS#7 names only the signer: the intermediate has to come through AIA.
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
@@ -261,6 +297,10 @@ void TestPdfVerify::initTestCase()
     QVERIFY(PdfFixture::writePages(path("base.pdf"), 2));
     m_signedPath = signedFile("signed.pdf", {kFirstField}, {"Sig1"});
     QVERIFY(!m_signedPath.isEmpty());
+    // pdfsig leaves room for its own signature only: one that carries the whole chain leaves room
+    // for the signatures the tests make.
+    const PdfSigner roomy(m_signer.pkcs12(kPin, {m_intermediate.certificate(), m_root.certificate()}), kPin);
+    QVERIFY(roomy.sign(path("signed.pdf.fields.pdf"), path("roomy.pdf"), "Sig1"));
 }
 
 void TestPdfVerify::cleanupTestCase()
@@ -270,7 +310,7 @@ void TestPdfVerify::cleanupTestCase()
 
 void TestPdfVerify::init()
 {
-    trustRoot(true);
+    trustRoots({m_root.certificate()});
 }
 
 QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureField> &fields,
@@ -292,7 +332,7 @@ QString TestPdfVerify::signedFile(const QString &name, const QList<SignatureFiel
 QString TestPdfVerify::copyOfSigned(const QString &name) const
 {
     QFile::remove(path(name));
-    return QFile::copy(m_signedPath, path(name)) ? path(name) : QString();
+    return QFile::copy(path("roomy.pdf"), path(name)) ? path(name) : QString();
 }
 
 bool TestPdfVerify::resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs) const
@@ -321,18 +361,16 @@ bool TestPdfVerify::setSigningTime(const QString &file, const QByteArray &date) 
 }
 
 // The test root is trusted the way users trust one: through the folders of the trust settings.
-void TestPdfVerify::trustRoot(bool trusted)
+void TestPdfVerify::trustRoots(const QList<TestCertificate> &roots)
 {
     const QString installed = path("installed-roots");
-    const QString user = path("user-roots");
-    QDir().mkpath(installed);
-    QDir().mkpath(user);
-    QFile::remove(user + "/root.pem");
-    if (trusted)
-        QVERIFY(writeFixture(user + "/root.pem", m_root.certificate().pem()));
+    QDir user(path("user-roots"));
+    QVERIFY(user.removeRecursively() && QDir().mkpath(user.path()) && QDir().mkpath(installed));
+    for (int i = 0; i < roots.size(); ++i)
+        QVERIFY(writeFixture(user.filePath(QStringLiteral("root%1.pem").arg(i)), roots[i].pem()));
     const std::unique_ptr<QSettings> settings = TrustSettings::open();
     settings->setValue(TrustSettings::installedRootsKey, installed);
-    settings->setValue(TrustSettings::userRootsKey, user);
+    settings->setValue(TrustSettings::userRootsKey, user.path());
     settings->sync();
 }
 
@@ -383,7 +421,7 @@ void TestPdfVerify::signerResultFollowsTrust()
     QFETCH(bool, trusted);
     QFETCH(bool, selfMade);
     QFETCH(int, result);
-    trustRoot(trusted);
+    trustRoots(trusted ? QList<TestCertificate>{m_root.certificate()} : QList<TestCertificate>());
     QString file = m_signedPath;
     if (selfMade) {
         // A signature whose chain ends in a root anyone can make, named like the trusted one.
@@ -635,11 +673,9 @@ void TestPdfVerify::embeddedGmSignature()
 {
     QFETCH(QByteArray, element);
     QFETCH(QByteArray, inner);
-    // A small signer, so that both signatures fit the room pdfsig left.
-    const TestIdentity signer = m_intermediate.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("EC"));
     const QString file = copyOfSigned("embedded.pdf");
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
-    P7 p7 = signWithAttribute(signer, PdfFixture::signedBytes(file, slot), str_to_nid("1.2.156.947213.2.2.1"), element);
+    P7 p7 = signWithAttribute(m_signer, PdfFixture::signedBytes(file, slot), str_to_nid("1.2.156.947213.2.2.1"), element);
     QVERIFY(p7);
     QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
 
@@ -655,6 +691,41 @@ void TestPdfVerify::embeddedGmSignature()
     QCOMPARE(QByteArray(rec->inner->field_name), QByteArray("Sig1"));
     QCOMPARE(QByteArray(rec->inner->reason), QByteArray(rec->reason));
     QCOMPARE(rec->inner->page, 0);
+}
+
+void TestPdfVerify::brokenSignatureValues_data()
+{
+    QTest::addColumn<QByteArray>("byteRange");
+    QTest::addColumn<bool>("zeroContents");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Contents of zeros") << QByteArray() << true << int(FNK_STATUS_NOT_VERIFIED);
+    QTest::newRow("ranges past the end") << QByteArray("0 10 20 99999999") << false << int(FNK_STATUS_NOT_VERIFIED);
+    QTest::newRow("ranges of nothing") << QByteArray("0 0 0 0") << false << int(FNK_STATUS_MISMATCH);
+}
+
+void TestPdfVerify::brokenSignatureValues()
+{
+    QFETCH(QByteArray, byteRange);
+    QFETCH(bool, zeroContents);
+    QFETCH(int, status);
+    const QString file = copyOfSigned("broken.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    if (zeroContents)
+        QVERIFY(PdfFixture::replaceContents(file, slot, QByteArray(1, '\0')));
+    if (!byteRange.isEmpty()) {
+        // The ranges as pdfsig writes them, padded with blanks to their width.
+        QFile pdf(file);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        const int start = bytes.indexOf("/ByteRange [") + 12;
+        const QByteArray old = bytes.mid(start, bytes.indexOf(']', start) - start);
+        QVERIFY(start >= 12 && old.size() >= byteRange.size());
+        QVERIFY(PdfFixture::replaceBytes(file, "[" + old + "]", "[" + byteRange.leftJustified(old.size()) + "]"));
+    }
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, status);
 }
 
 void TestPdfVerify::gmSealSignaturesAreNotVerified_data()
@@ -700,6 +771,144 @@ void TestPdfVerify::chainCheckedAtTheSigningTime()
     QCOMPARE(verified.first()->sign_time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
     // The signer's certificate was not valid yet then.
     QCOMPARE(verified.first()->signer_result, int(X509_V_ERR_CERT_NOT_YET_VALID));
+}
+
+void TestPdfVerify::sm2Signature_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<int>("status");
+    QTest::newRow("signed") << false << false << int(FNK_STATUS_VALID);
+    QTest::newRow("signed, then a byte changed") << true << false << int(FNK_STATUS_MISMATCH);
+    QTest::newRow("signed and stamped") << false << true << int(FNK_STATUS_VALID);
+}
+
+void TestPdfVerify::sm2Signature()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, stamped);
+    QFETCH(int, status);
+    trustRoots({m_sm2Root.certificate(), m_sm2Tsa->root().certificate()});
+    const QString file = copyOfSigned("sm2.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(m_sm2Signer, PdfFixture::signedBytes(file, slot));
+    QVERIFY(p7);
+    QVERIFY(gm_pkcs7_type_is(p7.get(), NID_pkcs7_signed) && !PKCS7_type_is_signed(p7.get()));
+    QByteArray token;
+    if (stamped) {
+        // SM3 signatures carry their timestamp under the GM attribute.
+        const ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(gm_pkcs7_get_signer_info(p7.get()), 0)->enc_digest;
+        token = TestTimestampAuthority::token(m_sm2Tsa->reply(
+            TestTimestampAuthority::request(QByteArray(reinterpret_cast<const char *>(value->data), value->length))));
+        QVERIFY(addTimestamp(p7.get(), token, str_to_nid("1.2.156.947213.2.2.2")));
+    }
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+    if (changed)
+        QVERIFY(PdfFixture::flipByte(file, 11));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec);
+    QCOMPARE(rec->kind, int(FNK_SIG_SM3_PKCS7));
+    QCOMPARE(rec->status, status);
+    QCOMPARE(QByteArray(rec->sign_alg), QByteArray("SM2-with-SM3"));
+    QCOMPARE(QByteArray(rec->signer_chain, rec->signer_chain_len), m_sm2Signer.certificate().pem());
+    QCOMPARE(rec->signer_result, 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->ts_token), rec->ts_token_len), token);
+    QCOMPARE(rec->ts_time > 0, stamped);
+    QCOMPARE(rec->tsa_result, stamped ? 0 : int(FNK_CHAIN_MISSING));
+}
+
+void TestPdfVerify::embeddedSm3Signature_data()
+{
+    QTest::addColumn<bool>("overOtherBytes");
+    QTest::addColumn<int>("status");
+    QTest::newRow("both over the signed bytes") << false << int(FNK_STATUS_VALID);
+    QTest::newRow("inner over other bytes") << true << int(FNK_STATUS_MISMATCH);
+}
+
+void TestPdfVerify::embeddedSm3Signature()
+{
+    QFETCH(bool, overOtherBytes);
+    QFETCH(int, status);
+    trustRoots({m_root.certificate(), m_sm2Root.certificate()});
+    const QString file = copyOfSigned("embedded-sm3.pdf");
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    const QByteArray data = PdfFixture::signedBytes(file, slot);
+    const QByteArray inner = der(signDetached(m_sm2Signer, overOtherBytes ? QByteArray("other") : data).get());
+    P7 p7 = signWithAttribute(m_signer, data, str_to_nid("1.2.156.947213.2.2.1"), inner);
+    QVERIFY(p7);
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec && rec->inner);
+    QCOMPARE(rec->kind, int(FNK_SIG_WITH_INNER_PKCS7));
+    QCOMPARE(rec->inner->kind, int(FNK_SIG_SM3_PKCS7));
+    QCOMPARE(rec->status, status);
+    QCOMPARE(QByteArray(rec->inner->sign_alg), QByteArray("SM2-with-SM3"));
+    QCOMPARE(rec->inner->signer_result, 0);
+    QCOMPARE(rec->signer_result, 0);
+}
+
+void TestPdfVerify::timestampedSignature_data()
+{
+    QTest::addColumn<bool>("tsaTrusted");
+    QTest::addColumn<bool>("otherBytes");
+    QTest::addColumn<bool>("signedIn2020");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("signerResult");
+    QTest::addColumn<int>("tsaResult");
+    const int selfSigned = X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+    const int notYetValid = X509_V_ERR_CERT_NOT_YET_VALID;
+    QTest::newRow("stamped") << true << false << false << int(FNK_STATUS_VALID) << 0 << 0;
+    QTest::newRow("stamped over other bytes") << true << true << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0 << 0;
+    QTest::newRow("authority not trusted") << false << false << false << int(FNK_STATUS_TIMESTAMP_FAILED) << 0
+                                           << selfSigned;
+    // The dictionary says 2020, before any certificate here: only a verified timestamp outweighs it.
+    QTest::newRow("stamped, M of 2020") << true << false << true << int(FNK_STATUS_VALID) << 0 << 0;
+    QTest::newRow("authority not trusted, M of 2020") << false << false << true << int(FNK_STATUS_TIMESTAMP_FAILED)
+                                                      << notYetValid << notYetValid;
+}
+
+void TestPdfVerify::timestampedSignature()
+{
+    QFETCH(bool, tsaTrusted);
+    QFETCH(bool, otherBytes);
+    QFETCH(bool, signedIn2020);
+    QFETCH(int, status);
+    QFETCH(int, signerResult);
+    QFETCH(int, tsaResult);
+    trustRoots(tsaTrusted ? QList<TestCertificate>{m_root.certificate(), m_tsa->root().certificate()}
+                          : QList<TestCertificate>{m_root.certificate()});
+    const QString file = copyOfSigned("stamped.pdf");
+    if (signedIn2020)
+        QVERIFY(setSigningTime(file, "D:20200102030405Z"));
+    const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(m_signer, PdfFixture::signedBytes(file, slot));
+    QVERIFY(p7);
+    const ASN1_OCTET_STRING *value = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7.get()), 0)->enc_digest;
+    const QByteArray stamped = otherBytes ? QByteArray("other bytes")
+                                          : QByteArray(reinterpret_cast<const char *>(value->data), value->length);
+    const QByteArray token = TestTimestampAuthority::token(m_tsa->reply(TestTimestampAuthority::request(stamped)));
+    QVERIFY(!token.isEmpty());
+    QVERIFY(addTimestamp(p7.get(), token));
+    QVERIFY(PdfFixture::replaceContents(file, slot, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const pdf_sig_widget_info_s *rec = verified.first();
+    QVERIFY(rec);
+    QCOMPARE(rec->status, status);
+    QCOMPARE(rec->signer_result, signerResult);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(rec->ts_token), rec->ts_token_len), token);
+    QVERIFY(qAbs(rec->ts_time - QDateTime::currentSecsSinceEpoch()) < 600);
+    QCOMPARE(QByteArray(rec->ts_sign_alg), QByteArray("ecdsa-with-SHA256"));
+    QCOMPARE(QByteArray(rec->tsa_chain, rec->tsa_chain_len),
+             m_tsa->signer().certificate().pem() + m_tsa->root().certificate().pem());
+    QCOMPARE(rec->tsa_result, tsaResult);
 }
 
 void TestPdfVerify::pkcs7Checks_data()

@@ -3,7 +3,10 @@
 #include "helpers/cert-chain-ossl.h"
 #include "helpers/p7parser-ossl.h"
 
-#include "gm_x509.h"
+#include "gm_objects.h"
+#include "gm_pkcs7.h"
+#include "gm_pkcs7_sm2.h"
+#include "gm_ts.h"
 
 #include <openssl/err.h>
 #include <openssl/rsa.h>
@@ -92,7 +95,7 @@ BIO *BIO_new_stream(fz_context *ctx, fz_stream *stm)
 
 STACK_OF(X509) *pk7_certs(PKCS7 *p7)
 {
-	if (!p7 || !p7->d.ptr)
+	if (!p7 || !p7->d.ptr || !gm_pkcs7_to_standard(p7, NULL))
 		return NULL;
 	if (PKCS7_type_is_signed(p7))
 		return p7->d.sign->cert;
@@ -103,12 +106,21 @@ STACK_OF(X509) *pk7_certs(PKCS7 *p7)
 
 PKCS7 *fnk_pkcs7_decode(const unsigned char *der, int len)
 {
-	return der && len > 0 ? d2i_PKCS7(NULL, &der, len) : NULL;
+	PKCS7 *p7;
+
+	if (!der || len <= 0)
+		return NULL;
+	/* GM-typed structures are told apart only once the GM objects exist; they are kept in the
+	 * standard form, on which the crypto library's functions work. */
+	GM_init_objects();
+	if ((p7 = d2i_PKCS7(NULL, &der, len)))
+		gm_pkcs7_to_standard(p7, NULL);
+	return p7;
 }
 
 PKCS7_SIGNER_INFO *fnk_pkcs7_first_signer(PKCS7 *p7)
 {
-	STACK_OF(PKCS7_SIGNER_INFO) *infos = PKCS7_get_signer_info(p7);
+	STACK_OF(PKCS7_SIGNER_INFO) *infos = gm_pkcs7_get_signer_info(p7);
 
 	return sk_PKCS7_SIGNER_INFO_num(infos) > 0 ? sk_PKCS7_SIGNER_INFO_value(infos, 0) : NULL;
 }
@@ -155,7 +167,7 @@ static int fnk_drain(BIO *bio)
 
 static int fnk_check_signers(PKCS7 *p7, BIO *digested)
 {
-	STACK_OF(PKCS7_SIGNER_INFO) *infos = PKCS7_get_signer_info(p7);
+	STACK_OF(PKCS7_SIGNER_INFO) *infos = gm_pkcs7_get_signer_info(p7);
 	int i;
 
 	if (sk_PKCS7_SIGNER_INFO_num(infos) <= 0)
@@ -167,7 +179,7 @@ static int fnk_check_signers(PKCS7 *p7, BIO *digested)
 
 		if (!cert)
 			return FNK_P7_FAILED;
-		if (PKCS7_signatureVerify(digested, p7, si, cert) <= 0)
+		if (gm_pkcs7_signature_verify(digested, p7, si, cert) <= 0)
 			return fnk_failure_code();
 	}
 	return FNK_P7_VALID;
@@ -179,7 +191,7 @@ int pk7_verify_sig(PKCS7 *p7, BIO *data)
 	int result;
 
 	ERR_clear_error();
-	if (!p7 || !data || !(digested = PKCS7_dataInit(p7, data)))
+	if (!p7 || !data || !(digested = gm_pkcs7_dataInit(p7, data)))
 		return FNK_P7_FAILED;
 	result = fnk_drain(digested) ? fnk_check_signers(p7, digested) : FNK_P7_FAILED;
 	/* data is the caller's: only the digest readers in front of it go. */
@@ -202,25 +214,14 @@ static X509_STORE *fnk_token_store(PKCS7 *token)
 	return store;
 }
 
-/* The TSA chain as untrusted candidates, ready for SM2-signed certificates. */
-static STACK_OF(X509) *fnk_token_chain(PKCS7 *token)
-{
-	STACK_OF(X509) *chain = fnk_pkcs7_chain(token);
-	int i;
-
-	for (i = 0; i < sk_X509_num(chain); i++)
-		gm_x509_set_sm2_id(sk_X509_value(chain, i));
-	return chain;
-}
-
-static TS_VERIFY_CTX *fnk_token_context(PKCS7 *token, const ASN1_OCTET_STRING *signature)
+/* The context owns store, chain (the TSA's candidates) and data from here on; NULL when it
+ * cannot be made (then they are freed). */
+static TS_VERIFY_CTX *fnk_token_context(X509_STORE *store, STACK_OF(X509) *chain, const ASN1_OCTET_STRING *signature)
 {
 	TS_VERIFY_CTX *vctx = TS_VERIFY_CTX_new();
 	BIO *data = BIO_new_mem_buf(ASN1_STRING_get0_data(signature), ASN1_STRING_length(signature));
-	X509_STORE *store = fnk_token_store(token);
-	STACK_OF(X509) *chain = fnk_token_chain(token);
 
-	if (!vctx || !data || !store)
+	if (!vctx || !data)
 	{
 		TS_VERIFY_CTX_free(vctx);
 		BIO_free(data);
@@ -228,7 +229,6 @@ static TS_VERIFY_CTX *fnk_token_context(PKCS7 *token, const ASN1_OCTET_STRING *s
 		sk_X509_pop_free(chain, X509_free);
 		return NULL;
 	}
-	/* The context owns what it is given from here on. */
 	TS_VERIFY_CTX_set_flags(vctx, TS_VFY_SIGNATURE | TS_VFY_VERSION | TS_VFY_DATA);
 	TS_VERIFY_CTX_set_data(vctx, data);
 	TS_VERIFY_CTX_set_store(vctx, store);
@@ -240,8 +240,11 @@ static TS_VERIFY_CTX *fnk_token_context(PKCS7 *token, const ASN1_OCTET_STRING *s
 static int fnk_token_result(const unsigned char *der, int len, const ASN1_OCTET_STRING *signature)
 {
 	PKCS7 *token = fnk_pkcs7_decode(der, len);
-	TS_VERIFY_CTX *vctx = token && signature ? fnk_token_context(token, signature) : NULL;
-	int result = vctx && TS_RESP_verify_token(vctx, token) == 1 ? FNK_P7_VALID : FNK_P7_TIMESTAMP_FAILED;
+	X509_STORE *store = token && signature ? fnk_token_store(token) : NULL;
+	STACK_OF(X509) *chain = store ? fnk_pkcs7_chain(token) : NULL;
+	TS_VERIFY_CTX *vctx = store ? fnk_token_context(store, chain, signature) : NULL;
+	int result = vctx && gm_ts_resp_verify_token(vctx, token, store, chain) == 1 ? FNK_P7_VALID
+		: FNK_P7_TIMESTAMP_FAILED;
 
 	TS_VERIFY_CTX_free(vctx);
 	PKCS7_free(token);
@@ -339,7 +342,7 @@ static int fnk_chain_shape(X509_STORE *store, PKCS7 *p7, X509 *signer)
 
 static int fnk_check_signer_certs(PKCS7 *p7, X509_STORE *store)
 {
-	STACK_OF(PKCS7_SIGNER_INFO) *infos = PKCS7_get_signer_info(p7);
+	STACK_OF(PKCS7_SIGNER_INFO) *infos = gm_pkcs7_get_signer_info(p7);
 	int i, result;
 
 	if (!infos)
