@@ -1,5 +1,6 @@
 #include "pdf-safe.h"
 
+#include "pdf-byte-range.h"
 #include "helpers/cert-chain-ossl.h"
 #include "helpers/oid-ossl.h"
 #include "helpers/p7parser-ossl.h"
@@ -273,7 +274,8 @@ void verify_cert(pdf_sig_widget_info_s *rec)
 
 int pdf_signature_widget_get_value(fz_context *ctx, pdf_annot *widget, const char *key, char *buf, int *len)
 {
-	pdf_obj *value = pdf_dict_gets(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(V)), key);
+	pdf_obj *field = fnk_widget_field(ctx, pdf_annot_obj(ctx, widget));
+	pdf_obj *value = pdf_dict_gets(ctx, pdf_dict_get(ctx, field, PDF_NAME(V)), key);
 	int stored;
 
 	if (!pdf_is_string(ctx, value))
@@ -406,6 +408,9 @@ static void fnk_decide_status(fz_context *ctx, pdf_document *doc, pdf_obj *field
 		return;
 	}
 	rec->status = fnk_check_over_range(ctx, doc, field, rec->p7, rec->p7_len);
+	/* A signature over part of its revision would vouch for bytes it never saw. */
+	if (rec->status == FNK_STATUS_VALID && !fnk_signature_covers_revision(ctx, doc, field, rec->p7_len))
+		rec->status = FNK_STATUS_MISMATCH;
 	if (rec->status != FNK_STATUS_VALID || !inner)
 		return;
 	if (inner->kind == FNK_SIG_GM_SEAL)
@@ -415,9 +420,9 @@ static void fnk_decide_status(fz_context *ctx, pdf_document *doc, pdf_obj *field
 	verify_cert(inner);
 }
 
-static void fnk_read_rect(fz_context *ctx, pdf_obj *field, float rect[4])
+static void fnk_read_rect(fz_context *ctx, pdf_obj *widget, float rect[4])
 {
-	pdf_obj *array = pdf_dict_get(ctx, field, PDF_NAME(Rect));
+	pdf_obj *array = pdf_dict_get(ctx, widget, PDF_NAME(Rect));
 	int i;
 
 	for (i = 0; i < 4; i++)
@@ -440,12 +445,11 @@ static void fnk_read_certification(fz_context *ctx, pdf_document *doc, pdf_obj *
 	rec->certified = 1;
 }
 
-static void fnk_read_placement(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec)
+static void fnk_read_placement(fz_context *ctx, pdf_annot *widget, pdf_obj *field, pdf_sig_widget_info_s *rec)
 {
 	pdf_page *page = pdf_annot_page(ctx, widget);
-	pdf_obj *field = pdf_annot_obj(ctx, widget);
 
-	fnk_read_rect(ctx, field, rec->rect);
+	fnk_read_rect(ctx, pdf_annot_obj(ctx, widget), rec->rect);
 	if (rec->rect[0] == rec->rect[2] && rec->rect[1] == rec->rect[3])
 		rec->page = -1;
 	else
@@ -469,7 +473,7 @@ static void fnk_copy_placement(const pdf_sig_widget_info_s *from, pdf_sig_widget
 void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec)
 {
 	pdf_document *doc;
-	pdf_obj *field;
+	pdf_obj *obj, *field;
 
 	if (!ctx)
 		return;
@@ -482,8 +486,9 @@ void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s 
 	if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_SIGNATURE)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "widget is not a sig type");
 	doc = pdf_annot_page(ctx, widget)->doc;
-	field = pdf_annot_obj(ctx, widget);
-	if (pdf_xref_obj_is_unsaved_signature(doc, field))
+	obj = pdf_annot_obj(ctx, widget);
+	field = fnk_widget_field(ctx, obj);
+	if (pdf_xref_obj_is_unsaved_signature(doc, field) || pdf_xref_obj_is_unsaved_signature(doc, obj))
 		fz_throw(ctx, FZ_ERROR_GENERIC, "Signed but document yet to be saved");
 	if (!fnk_read_contents(ctx, doc, field, rec))
 	{
@@ -497,7 +502,7 @@ void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s 
 		fnk_copy_signing_texts(rec, rec->inner);
 	verify_cert(rec);
 	fnk_decide_status(ctx, doc, field, rec);
-	fnk_read_placement(ctx, widget, rec);
+	fnk_read_placement(ctx, widget, field, rec);
 	if (rec->inner)
 		fnk_copy_placement(rec, rec->inner);
 	/* The changes made after signing (check_incremental_change_since_signing) will be looked for here. */

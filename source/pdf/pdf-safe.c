@@ -178,30 +178,76 @@ static fnk_sig_widget *fnk_find_sig_widget(fz_context *ctx, pdf_document *doc, p
 	return entry;
 }
 
+/* Fields below fields are followed this deep: a file cannot nest them without end. */
+#define FNK_FIELD_DEPTH 16
+
 static int fnk_is_sig_field(fz_context *ctx, pdf_obj *field)
 {
-	return pdf_is_dict(ctx, field) && pdf_name_eq(ctx, pdf_dict_get(ctx, field, PDF_NAME(FT)), PDF_NAME(Sig));
+	return pdf_is_dict(ctx, field)
+		&& pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(FT)), PDF_NAME(Sig));
 }
 
-/* One broken field is left out (NULL); the others are still verified. */
-static fnk_sig_widget *fnk_field_widget(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int i)
+/* A kid without a name of its own is a widget of its parent field, not a field. */
+static int fnk_is_widget_kid(fz_context *ctx, pdf_obj *kid)
 {
-	fnk_sig_widget *entry = NULL;
+	return !pdf_dict_get(ctx, kid, PDF_NAME(T));
+}
 
-	fz_var(entry);
+pdf_obj *fnk_widget_field(fz_context *ctx, pdf_obj *widget)
+{
+	pdf_obj *parent = pdf_dict_get(ctx, widget, PDF_NAME(Parent));
+
+	return !fnk_is_widget_kid(ctx, widget) || !pdf_is_dict(ctx, parent) ? widget : parent;
+}
+
+static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail);
+
+/* One broken field is left out; the others are still collected. */
+static void fnk_collect_guarded(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail)
+{
 	fz_try(ctx)
-	{
-		pdf_obj *field = pdf_array_get(ctx, fields, i);
-
-		if (fnk_is_sig_field(ctx, field))
-			entry = fnk_find_sig_widget(ctx, doc, field);
-	}
+		fnk_collect_field(ctx, doc, field, depth, tail);
 	fz_catch(ctx)
 	{
 		fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
 		fz_warn(ctx, "signature field left out: %s", fz_caught_message(ctx));
 	}
-	return entry;
+}
+
+static void fnk_append_widget(fnk_sig_widget *entry, fnk_sig_widget ***tail)
+{
+	if (!entry)
+		return;
+	**tail = entry;
+	*tail = &entry->next;
+}
+
+/* The named kids are fields of their own; a signature field's widget is the field itself when it
+ * has no kids, else the first of its unnamed kids found on a page. */
+static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail)
+{
+	pdf_obj *kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+	int i, n = pdf_array_len(ctx, kids);
+	int wanted = fnk_is_sig_field(ctx, field);
+
+	if (wanted && n == 0)
+		fnk_append_widget(fnk_find_sig_widget(ctx, doc, field), tail);
+	for (i = 0; i < n; i++)
+	{
+		pdf_obj *kid = pdf_array_get(ctx, kids, i);
+		fnk_sig_widget *entry;
+
+		if (!fnk_is_widget_kid(ctx, kid))
+		{
+			if (depth < FNK_FIELD_DEPTH)
+				fnk_collect_guarded(ctx, doc, kid, depth + 1, tail);
+		}
+		else if (wanted && (entry = fnk_find_sig_widget(ctx, doc, kid)))
+		{
+			fnk_append_widget(entry, tail);
+			wanted = 0;
+		}
+	}
 }
 
 void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list)
@@ -219,8 +265,7 @@ void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list)
 	fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
 	n = pdf_array_len(ctx, fields);
 	for (i = 0; i < n; i++)
-		if ((*tail = fnk_field_widget(ctx, doc, fields, i)))
-			tail = &(*tail)->next;
+		fnk_collect_guarded(ctx, doc, pdf_array_get(ctx, fields, i), 0, &tail);
 }
 
 static pdf_sig_widget_info_s *fnk_new_record(fz_context *ctx)

@@ -153,11 +153,16 @@ void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info);
  * info->sigs (NULL when none matches); the record given stays the caller's. */
 void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info);
 
-/* Appends to *list one entry per signature field of Root/AcroForm/Fields whose widget is on a
- * page, in field order. A field is looked for on the page its P names, then on every page; one
- * found nowhere is left out. Released with fnk_drop_sig_widgets. */
+/* Appends to *list one entry per signature field of Root/AcroForm/Fields and the fields below
+ * them (Kids) whose widget is on a page, in field order. A signature field's widget is the field
+ * itself or, when it has kids, its first unnamed kid found on a page. A widget is looked for on the
+ * page its P names, then on every page; a field whose widget is found nowhere is left out.
+ * Released with fnk_drop_sig_widgets. */
 void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list);
 void fnk_drop_sig_widgets(fz_context *ctx, fnk_sig_widget *list);
+/* The field dictionary of a widget: the widget itself when field and widget are merged (it has a
+ * T), else its Parent. */
+pdf_obj *fnk_widget_field(fz_context *ctx, pdf_obj *widget);
 
 /* Verifies one signature field into a zero-filled record. Throws for misuse, for a signature
  * not yet saved and for the PDF library's own errors; what the check decided is in rec. */

@@ -5,6 +5,7 @@
 
 #include "CryptoFixtures.h"
 #include "common/TrustSettings.h"
+#include "PdfFieldTree.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
 #include "TestHttpServer.h"
@@ -217,6 +218,10 @@ private slots:
     void embeddedGmSignature();
     void brokenSignatureValues_data();
     void brokenSignatureValues();
+    void partialByteRanges_data();
+    void partialByteRanges();
+    void signatureFieldTrees_data();
+    void signatureFieldTrees();
     void gmSealSignaturesAreNotVerified_data();
     void gmSealSignaturesAreNotVerified();
     void chainCheckedAtTheSigningTime();
@@ -248,6 +253,8 @@ private:
     bool setSigningTime(const QString &file, const QByteArray &date) const;
     // Replaces the signature of Sig1 by one of signer over the same bytes, carrying the certificates.
     bool resign(const QString &file, const TestIdentity &signer, const QList<TestCertificate> &certs = {}) const;
+    // Rewrites the ByteRange numbers of the file (one signature), padded with blanks to pdfsig's width.
+    bool setByteRange(const QString &file, const QByteArray &numbers) const;
 
     fz_context *m_ctx = nullptr;
     QTemporaryDir m_dir;
@@ -340,6 +347,18 @@ bool TestPdfVerify::resign(const QString &file, const TestIdentity &signer, cons
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
     P7 p7 = signDetached(signer, PdfFixture::signedBytes(file, slot), certs);
     return p7 && PdfFixture::replaceContents(file, slot, der(p7.get()));
+}
+
+bool TestPdfVerify::setByteRange(const QString &file, const QByteArray &numbers) const
+{
+    QFile pdf(file);
+    if (!pdf.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = pdf.readAll();
+    const int start = bytes.indexOf("/ByteRange [") + 12;
+    const QByteArray old = bytes.mid(start, bytes.indexOf(']', start) - start);
+    return start >= 12 && old.size() >= numbers.size()
+        && PdfFixture::replaceBytes(file, "[" + old + "]", "[" + numbers.leftJustified(old.size()) + "]");
 }
 
 bool TestPdfVerify::setSigningTime(const QString &file, const QByteArray &date) const
@@ -712,20 +731,82 @@ void TestPdfVerify::brokenSignatureValues()
     const SignatureSlot slot = PdfFixture::signatureSlot(file, "Sig1");
     if (zeroContents)
         QVERIFY(PdfFixture::replaceContents(file, slot, QByteArray(1, '\0')));
-    if (!byteRange.isEmpty()) {
-        // The ranges as pdfsig writes them, padded with blanks to their width.
-        QFile pdf(file);
-        QVERIFY(pdf.open(QIODevice::ReadOnly));
-        const QByteArray bytes = pdf.readAll();
-        const int start = bytes.indexOf("/ByteRange [") + 12;
-        const QByteArray old = bytes.mid(start, bytes.indexOf(']', start) - start);
-        QVERIFY(start >= 12 && old.size() >= byteRange.size());
-        QVERIFY(PdfFixture::replaceBytes(file, "[" + old + "]", "[" + byteRange.leftJustified(old.size()) + "]"));
-    }
+    if (!byteRange.isEmpty())
+        QVERIFY(setByteRange(file, byteRange));
     const Verification verified(m_ctx, file);
     QCOMPARE(verified.error(), QByteArray());
     QVERIFY(verified.first());
     QCOMPARE(verified.first()->status, status);
+}
+
+void TestPdfVerify::partialByteRanges_data()
+{
+    // Changes to pdfsig's ranges [0 a c d]: the first range starts later by startShift and ends
+    // earlier by firstCut, the second ends earlier by lastCut, or it is listed twice.
+    QTest::addColumn<int>("startShift");
+    QTest::addColumn<int>("firstCut");
+    QTest::addColumn<int>("lastCut");
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the whole revision") << 0 << 0 << 0 << false << int(FNK_STATUS_VALID);
+    // MuPDF finds the Contents through the first range's length: it reads none there.
+    QTest::newRow("not from the start") << 10 << 0 << 0 << false << int(FNK_STATUS_NOT_VERIFIED);
+    QTest::newRow("short of the revision's end") << 0 << 0 << 10 << false << int(FNK_STATUS_MISMATCH);
+    QTest::newRow("a gap wider than the Contents") << 0 << 1 << 0 << false << int(FNK_STATUS_MISMATCH);
+    QTest::newRow("the second range twice") << 0 << 0 << 0 << true << int(FNK_STATUS_MISMATCH);
+}
+
+// A signature that truly holds over the bytes its ranges name, but not over its whole revision.
+void TestPdfVerify::partialByteRanges()
+{
+    QFETCH(int, startShift);
+    QFETCH(int, firstCut);
+    QFETCH(int, lastCut);
+    QFETCH(bool, twice);
+    QFETCH(int, status);
+    const QString file = copyOfSigned("partial.pdf");
+    const SignatureSlot contents = PdfFixture::signatureSlot(file, "Sig1");
+    const qint64 a = contents.ranges[0].second, c = contents.ranges[1].first, d = contents.ranges[1].second;
+    QByteArray numbers = QByteArray::number(startShift) + ' ' + QByteArray::number(a - startShift - firstCut) + ' '
+        + QByteArray::number(c) + ' ' + QByteArray::number(d - lastCut);
+    if (twice)
+        numbers += ' ' + QByteArray::number(c) + ' ' + QByteArray::number(d);
+    QVERIFY(setByteRange(file, numbers));
+    const SignatureSlot ranges = PdfFixture::signatureSlot(file, "Sig1");
+    P7 p7 = signDetached(m_signer, PdfFixture::signedBytes(file, ranges));
+    QVERIFY(p7 && PdfFixture::replaceContents(file, contents, der(p7.get())));
+
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QVERIFY(verified.first());
+    QCOMPARE(verified.first()->status, status);
+    QCOMPARE(verified.first()->signer_result, 0);
+}
+
+void TestPdfVerify::signatureFieldTrees_data()
+{
+    QTest::addColumn<bool>("underParent");
+    QTest::newRow("the widget a kid of its field") << false;
+    QTest::newRow("the field below a parent field") << true;
+}
+
+void TestPdfVerify::signatureFieldTrees()
+{
+    QFETCH(bool, underParent);
+    const QString file = path("tree.pdf");
+    QVERIFY(PdfFieldTree::moveWidgetToKid(m_signedPath, file, "Sig1", underParent));
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[0]->kind, int(FNK_SIG_PKCS7));
+    QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
+    QCOMPARE(QString::fromUtf8(list[0]->reason), QStringLiteral("审批 approved"));
+    QCOMPARE(list[0]->page, 0);
+    QCOMPARE(QList<float>({list[0]->rect[0], list[0]->rect[1], list[0]->rect[2], list[0]->rect[3]}),
+             QList<float>({50, 60, 150, 110}));
+    QCOMPARE(list[0]->locked, 1);
 }
 
 void TestPdfVerify::gmSealSignaturesAreNotVerified_data()
