@@ -1,0 +1,188 @@
+#include "rdpdfdocument.h"
+
+#include <mupdf/fitz.h>
+
+#include <QDebug>
+#include <QFile>
+
+#include <climits>
+#include <cmath>
+
+// MuPDF's errors are caught in plain functions: fz_try is setjmp/longjmp, so no C++ object with a
+// destructor lives inside it.
+namespace {
+
+const size_t kMessageSize = 256;
+
+enum OpenStep { Registering, Opening, Counting, Measuring, Opened };
+
+void keepMessage(fz_context* ctx, char* message)
+{
+    fz_strlcpy(message, fz_caught_message(ctx), kMessageSize);
+}
+
+float firstPageTop(fz_context* ctx, fz_document* doc)
+{
+    fz_page* page = fz_load_page(ctx, doc, 0);
+    fz_rect bounds = fz_empty_rect;
+    fz_try(ctx) bounds = fz_bound_page(ctx, page);
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return bounds.y1;
+}
+
+// The step reached: Opened when all went well, else the one that failed, with its message.
+OpenStep openDocument(fz_context* ctx, const char* path, fz_document** doc, int* count, float* top, char* message)
+{
+    OpenStep step = Registering;
+    fz_var(step);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        step = Opening;
+        *doc = fz_open_document(ctx, path);
+        step = Counting;
+        *count = fz_count_pages(ctx, *doc);
+        step = Measuring;
+        if (*count >= 1)
+            *top = firstPageTop(ctx, *doc);
+        step = Opened;
+    }
+    fz_catch(ctx) keepMessage(ctx, message);
+    return step;
+}
+
+fz_pixmap* newPixmap(fz_context* ctx, fz_document* doc, int page, float zoom, char* message)
+{
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
+    fz_try(ctx) pixmap = fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
+    fz_catch(ctx) keepMessage(ctx, message);
+    return pixmap;
+}
+
+const char* stepDiagnostic(OpenStep step)
+{
+    switch (step) {
+    case Registering:
+        return "cannot register document handlers:";
+    case Opening:
+        return "cannot open document:";
+    case Counting:
+        return "cannot count number of pages:";
+    default:
+        return "cannot load the first page:";
+    }
+}
+
+} // namespace
+
+RdPdfDocument::~RdPdfDocument()
+{
+    close();
+}
+
+bool RdPdfDocument::open(const QString& path)
+{
+    close();
+    m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    if (!m_ctx) {
+        qDebug() << "cannot create mupdf context";
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    char message[kMessageSize] = "";
+    float top = 0;
+    const OpenStep step = openDocument(m_ctx, name.constData(), &m_doc, &m_pageCount, &top, message);
+    if (step != Opened) {
+        qDebug() << stepDiagnostic(step) << message;
+        close();
+        return false;
+    }
+    if (m_pageCount < 1) {
+        qDebug() << "page number out of range: " << 1 << "page count:" << m_pageCount;
+        close();
+        return false;
+    }
+    m_firstPageHeight = truncated(top);
+    return true;
+}
+
+void RdPdfDocument::close()
+{
+    release(&m_ctx, &m_doc);
+    m_pageCount = 0;
+    m_firstPageHeight = 0;
+}
+
+int RdPdfDocument::pageCount() const
+{
+    return m_pageCount;
+}
+
+int RdPdfDocument::firstPageHeight() const
+{
+    return m_firstPageHeight;
+}
+
+fz_context* RdPdfDocument::context() const
+{
+    return m_ctx;
+}
+
+fz_document* RdPdfDocument::document() const
+{
+    return m_doc;
+}
+
+QImage RdPdfDocument::renderPage(int page, double zoom) const
+{
+    return renderPage(m_ctx, m_doc, page, zoom);
+}
+
+QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, double zoom)
+{
+    if (!ctx || !doc)
+        return QImage();
+    char message[kMessageSize] = "";
+    fz_pixmap* pixmap = newPixmap(ctx, doc, page, float(zoom), message);
+    if (!pixmap) {
+        qDebug() << "cannot render page: %s\n" << message;
+        return QImage();
+    }
+    // The pixmap goes right away: the image keeps a copy of the pixels.
+    const QImage image = QImage(fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                                fz_pixmap_height(ctx, pixmap), int(fz_pixmap_stride(ctx, pixmap)),
+                                QImage::Format_RGB888).copy();
+    fz_drop_pixmap(ctx, pixmap);
+    return image;
+}
+
+void RdPdfDocument::handOver(fz_context** ctx, fz_document** doc)
+{
+    *ctx = m_ctx;
+    *doc = m_doc;
+    m_ctx = nullptr;
+    m_doc = nullptr;
+}
+
+void RdPdfDocument::release(fz_context** ctx, fz_document** doc)
+{
+    if (*doc && *ctx)
+        fz_drop_document(*ctx, *doc);
+    *doc = nullptr;
+    if (*ctx)
+        fz_drop_context(*ctx);
+    *ctx = nullptr;
+}
+
+int RdPdfDocument::truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}

@@ -1,0 +1,56 @@
+#ifndef RDPDFDOCUMENT_H
+#define RDPDFDOCUMENT_H
+
+#include <QImage>
+#include <QString>
+
+struct fz_context;
+struct fz_document;
+
+// One PDF document opened with MuPDF for a tab, on the GUI thread: its context (no locks, unlimited
+// store), the document, the page count and the first page's height.
+//
+// Ownership: the object owns both handles until handOver gives them away, and releases them once:
+// the document first (the pages it loaded are dropped before), then the context.
+class RdPdfDocument
+{
+public:
+    RdPdfDocument() = default;
+    ~RdPdfDocument();
+
+    // Makes the context, registers the handlers, opens the file and counts its pages (at least one)
+    // and reads the first page's height. False, with the diagnostic written and both released,
+    // when a step fails.
+    bool open(const QString& path);
+    // Drops the document and the context.
+    void close();
+
+    int pageCount() const;
+    // The integer part of the first page's upper edge, in PDF units; every page uses it.
+    int firstPageHeight() const;
+    fz_context* context() const;
+    fz_document* document() const;
+
+    // The page at zoom (1 is 72 dpi) as an RGB888 image that owns its pixels; a null image, with the
+    // diagnostic written, when it cannot be rendered.
+    QImage renderPage(int page, double zoom) const;
+    static QImage renderPage(fz_context* ctx, fz_document* doc, int page, double zoom);
+
+    // The caller takes both handles (the tab releases them with release); this object forgets them.
+    void handOver(fz_context** ctx, fz_document** doc);
+    // Drops *doc, then *ctx, and sets both to null; null handles are skipped.
+    static void release(fz_context** ctx, fz_document** doc);
+
+    // The integer part of a length read from a file; 0 for NaN, huge values held to int's range.
+    static int truncated(double value);
+
+private:
+    Q_DISABLE_COPY(RdPdfDocument)
+
+    fz_context* m_ctx = nullptr;   // owned
+    fz_document* m_doc = nullptr;  // owned
+    int m_pageCount = 0;
+    int m_firstPageHeight = 0;
+};
+
+#endif

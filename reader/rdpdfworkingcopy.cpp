@@ -1,0 +1,50 @@
+#include "rdpdfworkingcopy.h"
+
+#include "WorkRoot.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const qint64 kChunk = 1 << 20;
+
+bool copyInto(QFile& source, QFile& target)
+{
+    QByteArray chunk;
+    while (!(chunk = source.read(kChunk)).isEmpty()) {
+        if (target.write(chunk) != chunk.size())
+            return false;
+    }
+    return source.error() == QFileDevice::NoError && target.flush();
+}
+
+} // namespace
+
+QString RdPdfWorkingCopy::create(const QString& filePath)
+{
+    QFile source(filePath);
+    if (!QFileInfo(filePath).isFile() || !source.open(QIODevice::ReadOnly)) {
+        qDebug() << "cannot read the PDF file" << filePath;
+        return QString();
+    }
+    // The copy's name keeps ".pdf": the signing state tells a PDF from an OFD package by it.
+    const QString copyPath = WorkRoot::createFile(QString(), QFileInfo(filePath).completeBaseName() + QLatin1Char('-'),
+                                                  QStringLiteral(".pdf"));
+    if (copyPath.isEmpty())
+        return QString();
+    QFile target(copyPath);
+    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyInto(source, target))
+        return copyPath;
+    qDebug() << "cannot write the working copy of" << filePath;
+    target.close();
+    remove(copyPath);
+    return QString();
+}
+
+void RdPdfWorkingCopy::remove(const QString& copyPath)
+{
+    if (!copyPath.isEmpty() && WorkRoot::contains(copyPath))
+        WorkRoot::removePath(copyPath);
+}

@@ -1,0 +1,276 @@
+#include "CT_SealData.h"
+#include "CryptoFixtures.h"
+#include "PdfFixture.h"
+#include "PdfSigner.h"
+#include "WorkRoot.h"
+#include "rdpdfdocument.h"
+#include "rdpdfopening.h"
+#include "rdpdfworkingcopy.h"
+#include "rdpkidelegate.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kPin = "123456";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList rootEntries()
+{
+    return QDir(WorkRoot::path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// A page with ink on it: rendered text, not a blank sheet.
+bool hasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
+// What a tab would receive from loadPages.
+struct Delivered
+{
+    QList<QImage> images;
+    QList<RdPkiDelegate*> holders;
+
+    ~Delivered()
+    {
+        for (RdPkiDelegate* holder : holders) {
+            qDeleteAll(holder->getCtSealData());
+            delete holder;
+        }
+    }
+    RdPdfOpening::PageSink sink()
+    {
+        return [this](int page, const QImage& image, RdPkiDelegate* holder) {
+            QCOMPARE(page, images.size());
+            images << image;
+            holders << holder;
+        };
+    }
+};
+
+// A page tree that counts two pages and holds one: the first renders, the second cannot.
+const char kBrokenSecondPage[] = "%PDF-1.4\n"
+                                 "1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                                 "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 2>> endobj\n"
+                                 "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]>> endobj\n"
+                                 "trailer <</Root 1 0 R>>\n%%EOF\n";
+const char kNoPages[] = "%PDF-1.4\n"
+                        "1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                        "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
+                        "trailer <</Root 1 0 R>>\n%%EOF\n";
+
+} // namespace
+
+class TestRdPdfOpening : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void opensSignedDocument();
+    void recordsOnlyOnTheirPage();
+    void failedOpeningsLeaveNothing_data();
+    void failedOpeningsLeaveNothing();
+    void pageThatCannotRender();
+    void workingCopies();
+    void sourceInTheTemporaryFolderStays();
+    void rerenderAtZoom();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    TestIdentity m_root;
+    TestIdentity m_signer;
+    QString m_signed;
+};
+
+void TestRdPdfOpening::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("PDF Root"));
+    m_signer = m_root.issue(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("PDF Signer"));
+    QVERIFY(!m_signer.isNull());
+    QVERIFY(trustOnly(m_root.certificate(), path("trust")));
+    const PdfSigner pdfsig(m_signer.pkcs12(kPin, {m_root.certificate()}), kPin);
+    QVERIFY(!pdfsig.isNull());
+    // The signature lies on the second of two pages.
+    QVERIFY(PdfFixture::writePages(path("base.pdf"), 2));
+    QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("fields.pdf"), {{"Sig1", 1, 40, 50, 140, 90, 1}}));
+    m_signed = path("signed.pdf");
+    QVERIFY(pdfsig.sign(path("fields.pdf"), m_signed, "Sig1"));
+}
+
+void TestRdPdfOpening::opensSignedDocument()
+{
+    fz_context* ctx = nullptr;
+    fz_document* doc = nullptr;
+    QString copy;
+    {
+        RdPdfOpening opening;
+        QVERIFY(opening.open(m_signed));
+        copy = opening.workingCopy();
+        QVERIFY(WorkRoot::contains(copy));
+        QVERIFY(copy.endsWith(QLatin1String(".pdf")) && QFileInfo(copy).fileName().startsWith("signed-"));
+        QCOMPARE(readAll(copy), readAll(m_signed));
+        QCOMPARE(opening.document().pageCount(), 2);
+        // A5 is 420 x 595 points.
+        QCOMPARE(opening.document().firstPageHeight(), 595);
+
+        Delivered pages;
+        QVERIFY(opening.loadPages(pages.sink()));
+        QCOMPARE(pages.images.size(), 2);
+        for (const QImage& image : pages.images) {
+            QCOMPARE(image.format(), QImage::Format_RGB888);
+            QVERIFY(qAbs(image.width() - 420) <= 1 && qAbs(image.height() - 595) <= 1);
+            QVERIFY(hasInk(image));
+        }
+        QCOMPARE(pages.holders.size(), 2);
+        opening.handOver(&ctx, &doc);
+    }
+    // The tab holds the document and the copy now.
+    QVERIFY(ctx && doc);
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(!RdPdfDocument::renderPage(ctx, doc, 1, 1.0).isNull());
+    RdPdfDocument::release(&ctx, &doc);
+    QVERIFY(!ctx && !doc);
+    RdPdfWorkingCopy::remove(copy);
+    QVERIFY(!QFile::exists(copy));
+}
+
+void TestRdPdfOpening::recordsOnlyOnTheirPage()
+{
+    RdPdfOpening opening;
+    QVERIFY(opening.open(m_signed));
+    Delivered pages;
+    QVERIFY(opening.loadPages(pages.sink()));
+    QCOMPARE(pages.holders.size(), 2);
+    QVERIFY(pages.holders[0]->getCtSealData().isEmpty());
+    QCOMPARE(pages.holders[1]->getCtSealData().size(), 1);
+    const CT_SealData* record = pages.holders[1]->getCtSealData().first();
+    QCOMPARE(record->sealKind, 1);
+    QCOMPARE(record->sealName, QStringLiteral("Sig1"));
+    QCOMPARE(record->pageIndex, 1);
+    QCOMPARE(QList<double>({record->x, record->y}), QList<double>({40, 50}));
+    QCOMPARE(QList<int>({record->picWidth, record->picHeight}), QList<int>({140, 90}));
+    QCOMPARE(record->docChanged, false);
+    QCOMPARE(record->certStatus, 0);
+    QCOMPARE(record->signMethod, QStringLiteral("sha256WithrsaEncryption"));
+    QVERIFY(record->signCert.startsWith(m_signer.certificate().pem()));
+    const QDateTime signedAt = QDateTime::fromString(record->signTime, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY2(qAbs(signedAt.secsTo(QDateTime::currentDateTime())) < 600, qPrintable(record->signTime));
+    QCOMPARE(record->hasTimestamp, false);
+}
+
+void TestRdPdfOpening::failedOpeningsLeaveNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("not a PDF") << QByteArray("just some words\n") << true;
+    QTest::newRow("no pages") << QByteArray(kNoPages) << true;
+}
+
+void TestRdPdfOpening::failedOpeningsLeaveNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    const QString file = path("failing.pdf");
+    QFile::remove(file);
+    QFile written(file);
+    if (exists) {
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QCOMPARE(written.write(content), qint64(content.size()));
+        written.close();
+    }
+    const QStringList before = rootEntries();
+    RdPdfOpening opening;
+    QVERIFY(!opening.open(file));
+    QVERIFY(opening.workingCopy().isEmpty());
+    QVERIFY(!opening.document().context() && !opening.document().document());
+    QCOMPARE(rootEntries(), before);
+}
+
+void TestRdPdfOpening::pageThatCannotRender()
+{
+    const QString file = path("broken-page.pdf");
+    QVERIFY(writeFixture(file, kBrokenSecondPage));
+    const QStringList before = rootEntries();
+    {
+        RdPdfOpening opening;
+        QVERIFY(opening.open(file));
+        QCOMPARE(opening.document().pageCount(), 2);
+        Delivered pages;
+        QVERIFY(!opening.loadPages(pages.sink()));
+        QCOMPARE(pages.images.size(), 1);
+        QCOMPARE(pages.images[0].size(), QSize(200, 100));
+        QVERIFY(!opening.document().context() && !opening.document().document());
+    }
+    QCOMPARE(rootEntries(), before);
+}
+
+void TestRdPdfOpening::workingCopies()
+{
+    // Two files of one name: each gets a copy of its own, and the first copy is left alone.
+    QVERIFY(QDir().mkpath(path("a")) && QDir().mkpath(path("b")));
+    QVERIFY(QFile::copy(path("base.pdf"), path("a/same.pdf")));
+    QVERIFY(QFile::copy(m_signed, path("b/same.pdf")));
+    const QString first = RdPdfWorkingCopy::create(path("a/same.pdf"));
+    const QString second = RdPdfWorkingCopy::create(path("b/same.pdf"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+    QCOMPARE(readAll(first), readAll(path("base.pdf")));
+    QCOMPARE(readAll(second), readAll(m_signed));
+    QCOMPARE(QFileInfo(first).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    RdPdfWorkingCopy::remove(first);
+    RdPdfWorkingCopy::remove(second);
+    // Only copies are removed, never a source.
+    RdPdfWorkingCopy::remove(path("a/same.pdf"));
+    QVERIFY(QFile::exists(path("a/same.pdf")));
+    QVERIFY(!QFile::exists(first) && !QFile::exists(second));
+}
+
+void TestRdPdfOpening::sourceInTheTemporaryFolderStays()
+{
+    QTemporaryFile source(QDir::tempPath() + QStringLiteral("/fennick-source-XXXXXX.pdf"));
+    QVERIFY(source.open());
+    source.write(readAll(m_signed));
+    source.close();
+    RdPdfOpening opening;
+    QVERIFY(opening.open(source.fileName()));
+    QVERIFY(opening.workingCopy() != source.fileName());
+    QCOMPARE(readAll(source.fileName()), readAll(m_signed));
+}
+
+void TestRdPdfOpening::rerenderAtZoom()
+{
+    RdPdfOpening opening;
+    QVERIFY(opening.open(path("base.pdf")));
+    const QImage once = opening.document().renderPage(0, 1.0);
+    const QImage twice = opening.document().renderPage(0, 2.0);
+    QVERIFY(!once.isNull());
+    QVERIFY(qAbs(twice.width() - 2 * once.width()) <= 1 && qAbs(twice.height() - 2 * once.height()) <= 1);
+    QVERIFY(opening.document().renderPage(5, 1.0).isNull());
+}
+
+QTEST_MAIN(TestRdPdfOpening)
+#include "tst_rdpdfopening.moc"
