@@ -15,15 +15,19 @@ UnitTool::UnitTool() = default;
 
 int UnitTool::mmToPixel(double mm)
 {
-    const double v = mm * kInchPerMM * kPixelPerInch + 0.5;
+    return toInt(mm * kInchPerMM * kPixelPerInch + 0.5);
+}
+
+int UnitTool::toInt(double value)
+{
     // Lengths come from files: keep NaN and huge values from overflowing the conversion.
-    if (std::isnan(v))
+    if (std::isnan(value))
         return 0;
-    if (v >= double(INT_MAX))
+    if (value >= double(INT_MAX))
         return INT_MAX;
-    if (v <= double(INT_MIN))
+    if (value <= double(INT_MIN))
         return INT_MIN;
-    return int(v);
+    return int(value);
 }
 
 double UnitTool::pixelToMM(double px)

@@ -1,12 +1,11 @@
 #include "rdpdfdocument.h"
 
+#include "UnitTool.h"
+
 #include <mupdf/fitz.h>
 
 #include <QDebug>
 #include <QFile>
-
-#include <climits>
-#include <cmath>
 
 // MuPDF's errors are caught in plain functions: fz_try is setjmp/longjmp, so no C++ object with a
 // destructor lives inside it.
@@ -104,7 +103,7 @@ bool RdPdfDocument::open(const QString& path)
         close();
         return false;
     }
-    m_firstPageHeight = truncated(top);
+    m_firstPageHeight = UnitTool::toInt(top);
     return true;
 }
 
@@ -174,15 +173,4 @@ void RdPdfDocument::release(fz_context** ctx, fz_document** doc)
     if (*ctx)
         fz_drop_context(*ctx);
     *ctx = nullptr;
-}
-
-int RdPdfDocument::truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(INT_MAX))
-        return INT_MAX;
-    if (value <= double(INT_MIN))
-        return INT_MIN;
-    return int(value);
 }

@@ -41,9 +41,6 @@ public:
     // Drops *doc, then *ctx, and sets both to null; null handles are skipped.
     static void release(fz_context** ctx, fz_document** doc);
 
-    // The integer part of a length read from a file; 0 for NaN, huge values held to int's range.
-    static int truncated(double value);
-
 private:
     Q_DISABLE_COPY(RdPdfDocument)
 

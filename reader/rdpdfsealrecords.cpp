@@ -1,9 +1,9 @@
 #include "rdpdfsealrecords.h"
 
-#include "rdpdfdocument.h"
 #include "rdpkidelegate.h"
 
 #include "CT_SealData.h"
+#include "UnitTool.h"
 #include "pdf/pdf-safe.h"
 
 #include <QDateTime>
@@ -55,8 +55,8 @@ CT_SealData* RdPdfSealRecords::baseRecord(const pdf_sig_widget_info_s& sig)
     CT_SealData* record = RdPkiDelegate::newSealData();
     record->x = sig.rect[0];
     record->y = sig.rect[1];
-    record->picWidth = RdPdfDocument::truncated(sig.rect[2]);
-    record->picHeight = RdPdfDocument::truncated(sig.rect[3]);
+    record->picWidth = UnitTool::toInt(sig.rect[2]);
+    record->picHeight = UnitTool::toInt(sig.rect[3]);
     record->sealName = fixedText(sig.field_name);
     record->docChanged = sig.status != FNK_STATUS_VALID;
     record->certStatus = sig.signer_result;
