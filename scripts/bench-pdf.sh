@@ -10,4 +10,4 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DFENNICK_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" -j 6 --target bench_pdf_open
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/reader/bench_pdf_open"
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/source/bench_pdf_open"
