@@ -356,13 +356,29 @@ void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info)
 		fz_rethrow(ctx);
 }
 
+static int fnk_crypt_method(fz_context *ctx, pdf_crypt *crypt)
+{
+	const char *name = pdf_crypt_method(ctx, crypt);
+
+	if (strcmp(name, "RC4") == 0)
+		return FNK_CRYPT_RC4;
+	if (strcmp(name, "AES") == 0)
+		return FNK_CRYPT_AES;
+	return FNK_CRYPT_NONE;
+}
+
 static void fnk_encryption(fz_context *ctx, pdf_document *doc, pdf_encrypt_info_s *enc)
 {
 	enc->kind = FNK_ENCRYPT_NONE;
 	if (pdf_needs_password(ctx, doc))
 		enc->kind = FNK_ENCRYPT_PASSWORD;
-	/* The public-key handler's recipient certificate (kind 2) and the handler's method, key length
-	 * and permissions (pdf_get_crypt_info) will be reported here. */
+	/* The public-key handler's recipient certificate (kind 2) will be reported here. */
+	if (enc->kind == FNK_ENCRYPT_NONE || !doc->crypt)
+		return;
+	enc->method = fnk_crypt_method(ctx, doc->crypt);
+	enc->length = pdf_crypt_length(ctx, doc->crypt);
+	enc->permissions = pdf_crypt_permissions(ctx, doc->crypt);
+	enc->encrypt_metadata = pdf_crypt_encrypt_metadata(ctx, doc->crypt);
 }
 
 void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info)

@@ -116,6 +116,14 @@ typedef struct pdf_sig_widget_info_s
 	struct pdf_sig_widget_info_s *next;
 } pdf_sig_widget_info_s;
 
+/* Stream crypt methods (pdf_encrypt_info_s.method); AESV2 and AESV3 are both AES. */
+enum
+{
+	FNK_CRYPT_NONE = 0,
+	FNK_CRYPT_RC4 = 1,
+	FNK_CRYPT_AES = 2,
+};
+
 typedef struct pdf_encrypt_info_s
 {
 	int kind;

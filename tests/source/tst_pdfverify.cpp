@@ -207,6 +207,7 @@ private slots:
     void fieldOnNoPageIsLeftOut();
     void pointRectangleHasNoPage();
     void documentWithoutSignatures();
+    void passwordProtectedDocument_data();
     void passwordProtectedDocument();
     void refusedInput_data();
     void refusedInput();
@@ -572,16 +573,44 @@ void TestPdfVerify::documentWithoutSignatures()
     QCOMPARE(verified.info().encrypt.kind, int(FNK_ENCRYPT_NONE));
 }
 
+void TestPdfVerify::passwordProtectedDocument_data()
+{
+    // P as qpdf writes it: every bit allowed, or all but printing (bit 3) and high-quality printing (bit 12).
+    const int all = -4, noPrinting = -4 & ~(1 << 2) & ~(1 << 11);
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<int>("metadata");
+    QTest::newRow("AES-256") << QStringList{"256", "--"} << int(FNK_CRYPT_AES) << 256 << all << 1;
+    QTest::newRow("AES-128 without printing")
+        << QStringList{"128", "--use-aes=y", "--print=none", "--"} << int(FNK_CRYPT_AES) << 128 << noPrinting << 1;
+    QTest::newRow("RC4-128, metadata in the clear")
+        << QStringList{"128", "--use-aes=n", "--cleartext-metadata", "--", "--allow-weak-crypto"}
+        << int(FNK_CRYPT_RC4) << 128 << all << 0;
+}
+
 void TestPdfVerify::passwordProtectedDocument()
 {
+    QFETCH(QStringList, options);
+    QFETCH(int, method);
+    QFETCH(int, length);
+    QFETCH(int, permissions);
+    QFETCH(int, metadata);
     const QString file = path("protected.pdf");
+    QFile::remove(file);
     QProcess qpdf;
-    qpdf.start("qpdf", {"--encrypt", "user", "owner", "256", "--", m_signedPath, file});
+    qpdf.start("qpdf", QStringList{"--encrypt", "user", "owner"} + options + QStringList{m_signedPath, file});
     QVERIFY(qpdf.waitForFinished());
     QCOMPARE(qpdf.exitCode(), 0);
     const Verification verified(m_ctx, file);
     QCOMPARE(verified.error(), QByteArray());
-    QCOMPARE(verified.info().encrypt.kind, int(FNK_ENCRYPT_PASSWORD));
+    const pdf_encrypt_info_s &encrypt = verified.info().encrypt;
+    QCOMPARE(encrypt.kind, int(FNK_ENCRYPT_PASSWORD));
+    QCOMPARE(encrypt.method, method);
+    QCOMPARE(encrypt.length, length);
+    QCOMPARE(encrypt.permissions, permissions);
+    QCOMPARE(encrypt.encrypt_metadata, metadata);
 }
 
 void TestPdfVerify::refusedInput_data()
