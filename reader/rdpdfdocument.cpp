@@ -51,6 +51,16 @@ OpenStep openDocument(fz_context* ctx, const char* path, fz_document** doc, int*
     return step;
 }
 
+// The page count, -1 with the message when it cannot be had.
+int countPages(fz_context* ctx, fz_document* doc, char* message)
+{
+    int count = -1;
+    fz_var(count);
+    fz_try(ctx) count = fz_count_pages(ctx, doc);
+    fz_catch(ctx) keepMessage(ctx, message);
+    return count;
+}
+
 fz_pixmap* newPixmap(fz_context* ctx, fz_document* doc, int page, float zoom, char* message)
 {
     fz_pixmap* pixmap = nullptr;
@@ -155,6 +165,26 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
                                 QImage::Format_RGB888).copy();
     fz_drop_pixmap(ctx, pixmap);
     return image;
+}
+
+bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, int last,
+                                const std::function<void(int page, const QImage& image)>& sink)
+{
+    if (!ctx || !doc)
+        return false;
+    char message[kMessageSize] = "";
+    const int count = countPages(ctx, doc, message);
+    if (count < 0) {
+        qDebug() << "cannot count number of pages:" << message;
+        return false;
+    }
+    for (int i = 0; i < count && i <= last; ++i) {
+        const QImage image = renderPage(ctx, doc, i, zoom);
+        if (image.isNull())
+            return false;
+        sink(i, image);
+    }
+    return true;
 }
 
 void RdPdfDocument::handOver(fz_context** ctx, fz_document** doc)

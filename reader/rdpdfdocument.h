@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 struct fz_context;
 struct fz_document;
 
@@ -35,6 +37,11 @@ public:
     // diagnostic written, when it cannot be rendered.
     QImage renderPage(int page, double zoom) const;
     static QImage renderPage(fz_context* ctx, fz_document* doc, int page, double zoom);
+    // Renders pages 0 .. last (at most the page count) at zoom and hands each to sink, in order: the
+    // re-rendering after a zoom change. False, with the diagnostic written, when the pages cannot be
+    // counted or one cannot be rendered; rendering stops there and the caller releases the document.
+    static bool renderPages(fz_context* ctx, fz_document* doc, double zoom, int last,
+                            const std::function<void(int page, const QImage& image)>& sink);
 
     // The caller takes both handles (the tab releases them with release); this object forgets them.
     void handOver(fz_context** ctx, fz_document** doc);

@@ -15,6 +15,8 @@ RdPdfOpening::~RdPdfOpening()
 
 bool RdPdfOpening::open(const QString& filePath)
 {
+    m_document.close();
+    RdPdfWorkingCopy::remove(m_workingCopy);
     m_workingCopy = RdPdfWorkingCopy::create(filePath);
     if (m_workingCopy.isEmpty() || !m_document.open(m_workingCopy)) {
         RdPdfWorkingCopy::remove(m_workingCopy);

@@ -93,7 +93,9 @@ private slots:
     void pageThatCannotRender();
     void workingCopies();
     void sourceInTheTemporaryFolderStays();
+    void rerenderAtZoom_data();
     void rerenderAtZoom();
+    void rerenderStopsAtABrokenPage();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -261,15 +263,51 @@ void TestRdPdfOpening::sourceInTheTemporaryFolderStays()
     QCOMPARE(readAll(source.fileName()), readAll(m_signed));
 }
 
+void TestRdPdfOpening::rerenderAtZoom_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("rendered");
+    QTest::newRow("150 %, first page") << 1.5 << 0 << 2;
+    QTest::newRow("200 %, fifth page") << 2.0 << 4 << 6;
+    QTest::newRow("50 %, last page") << 0.5 << 9 << 10;
+}
+
+// After a zoom change the pages up to the one after the current page are rendered at the new scale.
 void TestRdPdfOpening::rerenderAtZoom()
 {
-    RdPdfOpening opening;
-    QVERIFY(opening.open(path("base.pdf")));
-    const QImage once = opening.document().renderPage(0, 1.0);
-    const QImage twice = opening.document().renderPage(0, 2.0);
-    QVERIFY(!once.isNull());
-    QVERIFY(qAbs(twice.width() - 2 * once.width()) <= 1 && qAbs(twice.height() - 2 * once.height()) <= 1);
-    QVERIFY(opening.document().renderPage(5, 1.0).isNull());
+    QFETCH(double, zoom);
+    QFETCH(int, current);
+    QFETCH(int, rendered);
+    QVERIFY(PdfFixture::writePages(path("ten.pdf"), 10));
+    RdPdfDocument document;
+    QVERIFY(document.open(path("ten.pdf")));
+    const QImage once = document.renderPage(0, 1.0);
+    QList<int> pages;
+    QList<QImage> images;
+    QVERIFY(RdPdfDocument::renderPages(document.context(), document.document(), zoom, current + 1,
+                                       [&](int page, const QImage& image) {
+                                           pages << page;
+                                           images << image;
+                                       }));
+    QCOMPARE(pages.size(), rendered);
+    for (int i = 0; i < pages.size(); ++i) {
+        QCOMPARE(pages[i], i);
+        QVERIFY(qAbs(images[i].width() - zoom * once.width()) <= 1);
+        QVERIFY(qAbs(images[i].height() - zoom * once.height()) <= 1);
+    }
+    QVERIFY(document.renderPage(10, 1.0).isNull());
+}
+
+void TestRdPdfOpening::rerenderStopsAtABrokenPage()
+{
+    QVERIFY(writeFixture(path("broken-rerender.pdf"), kBrokenSecondPage));
+    RdPdfDocument document;
+    QVERIFY(document.open(path("broken-rerender.pdf")));
+    int delivered = 0;
+    QVERIFY(!RdPdfDocument::renderPages(document.context(), document.document(), 2.0, 5,
+                                        [&](int, const QImage&) { ++delivered; }));
+    QCOMPARE(delivered, 1);
 }
 
 QTEST_MAIN(TestRdPdfOpening)
