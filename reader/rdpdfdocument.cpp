@@ -61,13 +61,55 @@ int countPages(fz_context* ctx, fz_document* doc, char* message)
     return count;
 }
 
-fz_pixmap* newPixmap(fz_context* ctx, fz_document* doc, int page, float zoom, char* message)
+// The page and its pixel box at zoom; null, with the message, when it cannot be loaded.
+fz_page* loadPage(fz_context* ctx, fz_document* doc, int number, float zoom, fz_irect* box, char* message)
+{
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, number);
+        *box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), fz_scale(zoom, zoom)));
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_page(ctx, page);
+        page = nullptr;
+        keepMessage(ctx, message);
+    }
+    return page;
+}
+
+// Draws the page into white RGB samples of the box's size, stride bytes a row, and drops the page.
+bool drawPage(fz_context* ctx, fz_page* page, float zoom, fz_irect box, unsigned char* samples, int stride,
+              char* message)
 {
     fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    bool ok = true;
     fz_var(pixmap);
-    fz_try(ctx) pixmap = fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
-    fz_catch(ctx) keepMessage(ctx, message);
-    return pixmap;
+    fz_var(device);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), box.x1 - box.x0, box.y1 - box.y0, nullptr, 0, stride,
+                                         samples);
+        device = fz_new_draw_device(ctx, fz_concat(fz_scale(zoom, zoom), fz_translate(-box.x0, -box.y0)), pixmap);
+        fz_run_page(ctx, page, device, fz_identity, nullptr);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        keepMessage(ctx, message);
+        ok = false;
+    }
+    return ok;
 }
 
 const char* stepDiagnostic(OpenStep step)
@@ -153,17 +195,23 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
 {
     if (!ctx || !doc)
         return QImage();
-    char message[kMessageSize] = "";
-    fz_pixmap* pixmap = newPixmap(ctx, doc, page, float(zoom), message);
-    if (!pixmap) {
-        qDebug() << "cannot render page: %s\n" << message;
-        return QImage();
+    char message[kMessageSize] = "no room for the page's image";
+    fz_irect box;
+    fz_page* loaded = loadPage(ctx, doc, page, float(zoom), &box, message);
+    QImage image;
+    if (loaded) {
+        // MuPDF draws straight into the image's pixels: no second buffer, no copy.
+        image = QImage(box.x1 - box.x0, box.y1 - box.y0, QImage::Format_RGB888);
+        if (image.isNull()) {
+            fz_drop_page(ctx, loaded);
+        } else {
+            image.fill(Qt::white);
+            if (!drawPage(ctx, loaded, float(zoom), box, image.bits(), image.bytesPerLine(), message))
+                image = QImage();
+        }
     }
-    // The pixmap goes right away: the image keeps a copy of the pixels.
-    const QImage image = QImage(fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
-                                fz_pixmap_height(ctx, pixmap), int(fz_pixmap_stride(ctx, pixmap)),
-                                QImage::Format_RGB888).copy();
-    fz_drop_pixmap(ctx, pixmap);
+    if (image.isNull())
+        qDebug() << "cannot render page: %s\n" << message;
     return image;
 }
 

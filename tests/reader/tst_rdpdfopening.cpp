@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -96,6 +97,7 @@ private slots:
     void rerenderAtZoom_data();
     void rerenderAtZoom();
     void rerenderStopsAtABrokenPage();
+    void rendersAsMutoolDraws();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -308,6 +310,21 @@ void TestRdPdfOpening::rerenderStopsAtABrokenPage()
     QVERIFY(!RdPdfDocument::renderPages(document.context(), document.document(), 2.0, 5,
                                         [&](int, const QImage&) { ++delivered; }));
     QCOMPARE(delivered, 1);
+}
+
+// The pages are MuPDF's own rendering, pixel for pixel, at the zoom asked for.
+void TestRdPdfOpening::rendersAsMutoolDraws()
+{
+    const QString drawn = path("mutool-page.pnm");
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"), {"draw", "-q", "-r", "144", "-c", "rgb", "-o", drawn, m_signed, "2"});
+    QVERIFY(mutool.waitForFinished());
+    QCOMPARE(mutool.exitCode(), 0);
+    const QImage expected = QImage(drawn).convertToFormat(QImage::Format_RGB888);
+    QVERIFY(!expected.isNull());
+    RdPdfDocument document;
+    QVERIFY(document.open(m_signed));
+    QCOMPARE(document.renderPage(1, 2.0), expected);
 }
 
 QTEST_MAIN(TestRdPdfOpening)
