@@ -178,7 +178,8 @@ static fnk_sig_widget *fnk_find_sig_widget(fz_context *ctx, pdf_document *doc, p
 	return entry;
 }
 
-/* Fields below fields are followed this deep: a file cannot nest them without end. */
+/* Fields below fields are followed this deep, and each field object once: a file cannot make the
+ * walk endless, through cycles or through kids shared many times over. */
 #define FNK_FIELD_DEPTH 16
 
 static int fnk_is_sig_field(fz_context *ctx, pdf_obj *field)
@@ -200,13 +201,20 @@ pdf_obj *fnk_widget_field(fz_context *ctx, pdf_obj *widget)
 	return !fnk_is_widget_kid(ctx, widget) || !pdf_is_dict(ctx, parent) ? widget : parent;
 }
 
-static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail);
+typedef struct
+{
+	pdf_document *doc;
+	fnk_sig_widget **tail;
+	pdf_mark_bits *seen;
+} fnk_field_walk;
+
+static void fnk_collect_field(fz_context *ctx, fnk_field_walk *walk, pdf_obj *field, int depth);
 
 /* One broken field is left out; the others are still collected. */
-static void fnk_collect_guarded(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail)
+static void fnk_collect_guarded(fz_context *ctx, fnk_field_walk *walk, pdf_obj *field, int depth)
 {
 	fz_try(ctx)
-		fnk_collect_field(ctx, doc, field, depth, tail);
+		fnk_collect_field(ctx, walk, field, depth);
 	fz_catch(ctx)
 	{
 		fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
@@ -214,24 +222,27 @@ static void fnk_collect_guarded(fz_context *ctx, pdf_document *doc, pdf_obj *fie
 	}
 }
 
-static void fnk_append_widget(fnk_sig_widget *entry, fnk_sig_widget ***tail)
+static void fnk_append_widget(fnk_field_walk *walk, fnk_sig_widget *entry)
 {
 	if (!entry)
 		return;
-	**tail = entry;
-	*tail = &entry->next;
+	*walk->tail = entry;
+	walk->tail = &entry->next;
 }
 
 /* The named kids are fields of their own; a signature field's widget is the field itself when it
  * has no kids, else the first of its unnamed kids found on a page. */
-static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field, int depth, fnk_sig_widget ***tail)
+static void fnk_collect_field(fz_context *ctx, fnk_field_walk *walk, pdf_obj *field, int depth)
 {
 	pdf_obj *kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
 	int i, n = pdf_array_len(ctx, kids);
-	int wanted = fnk_is_sig_field(ctx, field);
+	int wanted;
 
+	if (pdf_mark_bits_set(ctx, walk->seen, field))
+		return;
+	wanted = fnk_is_sig_field(ctx, field);
 	if (wanted && n == 0)
-		fnk_append_widget(fnk_find_sig_widget(ctx, doc, field), tail);
+		fnk_append_widget(walk, fnk_find_sig_widget(ctx, walk->doc, field));
 	for (i = 0; i < n; i++)
 	{
 		pdf_obj *kid = pdf_array_get(ctx, kids, i);
@@ -240,11 +251,11 @@ static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field
 		if (!fnk_is_widget_kid(ctx, kid))
 		{
 			if (depth < FNK_FIELD_DEPTH)
-				fnk_collect_guarded(ctx, doc, kid, depth + 1, tail);
+				fnk_collect_guarded(ctx, walk, kid, depth + 1);
 		}
-		else if (wanted && (entry = fnk_find_sig_widget(ctx, doc, kid)))
+		else if (wanted && (entry = fnk_find_sig_widget(ctx, walk->doc, kid)))
 		{
-			fnk_append_widget(entry, tail);
+			fnk_append_widget(walk, entry);
 			wanted = 0;
 		}
 	}
@@ -252,20 +263,28 @@ static void fnk_collect_field(fz_context *ctx, pdf_document *doc, pdf_obj *field
 
 void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list)
 {
+	fnk_field_walk walk = {doc, list, NULL};
 	pdf_obj *fields;
-	fnk_sig_widget **tail = list;
 	int i, n;
 
 	if (!ctx)
 		return;
 	if (!doc || !list)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
-	while (*tail)
-		tail = &(*tail)->next;
-	fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
-	n = pdf_array_len(ctx, fields);
-	for (i = 0; i < n; i++)
-		fnk_collect_guarded(ctx, doc, pdf_array_get(ctx, fields, i), 0, &tail);
+	while (*walk.tail)
+		walk.tail = &(*walk.tail)->next;
+	walk.seen = pdf_new_mark_bits(ctx, doc);
+	fz_try(ctx)
+	{
+		fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+		n = pdf_array_len(ctx, fields);
+		for (i = 0; i < n; i++)
+			fnk_collect_guarded(ctx, &walk, pdf_array_get(ctx, fields, i), 0);
+	}
+	fz_always(ctx)
+		pdf_drop_mark_bits(ctx, walk.seen);
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 }
 
 static pdf_sig_widget_info_s *fnk_new_record(fz_context *ctx)

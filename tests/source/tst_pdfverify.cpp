@@ -24,6 +24,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(PdfFieldTree::Shape)
+
 namespace {
 
 const QByteArray kPin = "123456";
@@ -814,16 +816,17 @@ void TestPdfVerify::partialByteRanges()
 
 void TestPdfVerify::signatureFieldTrees_data()
 {
-    QTest::addColumn<bool>("underParent");
-    QTest::newRow("the widget a kid of its field") << false;
-    QTest::newRow("the field below a parent field") << true;
+    QTest::addColumn<PdfFieldTree::Shape>("shape");
+    QTest::newRow("the widget a kid of its field") << PdfFieldTree::Shape::KidWidget;
+    QTest::newRow("the field below a parent field") << PdfFieldTree::Shape::UnderParent;
+    QTest::newRow("a parent listing itself and the field twice") << PdfFieldTree::Shape::LoopedParent;
 }
 
 void TestPdfVerify::signatureFieldTrees()
 {
-    QFETCH(bool, underParent);
+    QFETCH(PdfFieldTree::Shape, shape);
     const QString file = path("tree.pdf");
-    QVERIFY(PdfFieldTree::moveWidgetToKid(m_signedPath, file, "Sig1", underParent));
+    QVERIFY(PdfFieldTree::reshapeField(m_signedPath, file, "Sig1", shape));
     const Verification verified(m_ctx, file);
     QCOMPARE(verified.error(), QByteArray());
     const auto list = verified.records();

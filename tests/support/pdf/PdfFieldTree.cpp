@@ -60,8 +60,9 @@ void splitWidget(fz_context *ctx, pdf_document *doc, pdf_obj *fieldRef)
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// A new field "Form" above field, which hands its field type up.
-void addParent(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int index)
+// A new field "Form" above field, which hands its field type up; looped, it also lists the field
+// again and itself.
+void addParent(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int index, bool looped)
 {
     pdf_obj *fieldRef = pdf_array_get(ctx, fields, index);
     pdf_obj *parent = pdf_add_new_dict(ctx, doc, 4);
@@ -71,6 +72,10 @@ void addParent(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int index)
         pdf_dict_put(ctx, parent, PDF_NAME(FT), pdf_dict_get(ctx, fieldRef, PDF_NAME(FT)));
         pdf_obj *kids = pdf_dict_put_array(ctx, parent, PDF_NAME(Kids), 1);
         pdf_array_push(ctx, kids, fieldRef);
+        if (looped) {
+            pdf_array_push(ctx, kids, parent);
+            pdf_array_push(ctx, kids, fieldRef);
+        }
         pdf_dict_del(ctx, fieldRef, PDF_NAME(FT));
         pdf_dict_put(ctx, fieldRef, PDF_NAME(Parent), parent);
         pdf_array_put(ctx, fields, index, parent);
@@ -79,7 +84,7 @@ void addParent(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int index)
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-bool rebuild(fz_context *ctx, const char *path, const char *name, bool underParent)
+bool rebuild(fz_context *ctx, const char *path, const char *name, PdfFieldTree::Shape shape)
 {
     pdf_document *doc = nullptr;
     bool ok = true;
@@ -90,8 +95,8 @@ bool rebuild(fz_context *ctx, const char *path, const char *name, bool underPare
         pdf_obj *fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
         const int index = fieldIndex(ctx, fields, name);
         splitWidget(ctx, doc, pdf_array_get(ctx, fields, index));
-        if (underParent)
-            addParent(ctx, doc, fields, index);
+        if (shape != PdfFieldTree::Shape::KidWidget)
+            addParent(ctx, doc, fields, index, shape == PdfFieldTree::Shape::LoopedParent);
         pdf_write_options options = pdf_default_write_options;
         options.do_incremental = 1;
         pdf_save_document(ctx, doc, path, &options);
@@ -105,14 +110,14 @@ bool rebuild(fz_context *ctx, const char *path, const char *name, bool underPare
 
 namespace PdfFieldTree {
 
-bool moveWidgetToKid(const QString &in, const QString &out, const QByteArray &field, bool underParent)
+bool reshapeField(const QString &in, const QString &out, const QByteArray &field, Shape shape)
 {
     QFile::remove(out);
     if (!QFile::copy(in, out))
         return false;
     fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     const QByteArray path = QFile::encodeName(out);
-    const bool ok = ctx && rebuild(ctx, path.constData(), field.constData(), underParent);
+    const bool ok = ctx && rebuild(ctx, path.constData(), field.constData(), shape);
     fz_drop_context(ctx);
     return ok;
 }

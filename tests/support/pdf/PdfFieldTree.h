@@ -8,10 +8,14 @@
 // the signed bytes as they are.
 namespace PdfFieldTree {
 
-// A copy of in at out where the merged field and widget named field become a field whose only kid
-// is the widget; with underParent, the field also moves below a new field "Form" that carries its
-// field type. Saved incrementally.
-bool moveWidgetToKid(const QString &in, const QString &out, const QByteArray &field, bool underParent);
+enum class Shape {
+    KidWidget,    // the merged field and widget become a field whose only kid is the widget
+    UnderParent,  // that field also moves below a new field "Form" that carries its field type
+    LoopedParent, // and "Form" lists the field twice and itself among its kids
+};
+
+// A copy of in at out where the field of that name takes the shape; saved incrementally.
+bool reshapeField(const QString &in, const QString &out, const QByteArray &field, Shape shape);
 
 } // namespace PdfFieldTree
 
