@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QRectF>
 
+class QPainterPath;
+
 // One drawing record of an OFD page, in page pixels at 96 dpi: made on the loading thread, drawn by
 // the page item that takes it over.
 struct OfdDrawData

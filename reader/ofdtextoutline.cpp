@@ -1,5 +1,7 @@
 #include "ofdtextoutline.h"
 
+#include <QPainterPath>
+
 void OfdTextOutline::add(const QSharedPointer<const QPainterPath>& outline, const QPoint& origin)
 {
     // Spaces have no outline; adding theirs would leave a stray move in the path.
@@ -46,7 +48,7 @@ QPainterPath OfdTextOutline::toPath() const
         path.addPath(*placed.outline);
         const int n = placed.outline->elementCount();
         for (int i = path.elementCount() - n; i < path.elementCount(); ++i) {
-            const QPainterPath::Element& e = path.elementAt(i);
+            const QPainterPath::Element e = path.elementAt(i);
             path.setElementPositionAt(i, e.x + placed.origin.x(), e.y + placed.origin.y());
         }
     }

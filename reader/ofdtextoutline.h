@@ -1,10 +1,11 @@
 #ifndef OFDTEXTOUTLINE_H
 #define OFDTEXTOUTLINE_H
 
-#include <QPainterPath>
 #include <QPoint>
 #include <QSharedPointer>
 #include <QVector>
+
+class QPainterPath;
 
 // The glyph outlines of one text record in a compact form: each placed piece is a shared outline
 // (from RdGlyphCache) and the whole-pixel point its baseline starts at. The full outline is put

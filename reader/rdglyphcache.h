@@ -7,7 +7,6 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include <memory>
 #include <unordered_map>
 
 // The glyph outlines of one document, each made once per font and text with its baseline starting at
