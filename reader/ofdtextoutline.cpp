@@ -4,7 +4,8 @@
 
 void OfdTextOutline::add(const QSharedPointer<const QPainterPath>& outline, const QPoint& origin)
 {
-    // Spaces have no outline; adding theirs would leave a stray move in the path.
+    // Spaces have no outline. Keeping only pieces with elements lets toPath take the last
+    // elementCount() elements of the path as the ones a piece appended.
     if (!outline->isEmpty())
         m_placed.append({outline, origin});
 }

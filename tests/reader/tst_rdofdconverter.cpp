@@ -287,6 +287,8 @@ void TestRdOfdConverter::textLayout_data()
         << QList<QPointF>{{0, 0}, {4, 0}, {7, 0}, {10, 0}, {13, 0}};
     QTest::newRow("mixed text per character") << QStringLiteral("中A") << "5" << QString() << 4.0 << QString()
                                               << false << QList<QPointF>{{0, 0}, {5, 0}};
+    QTest::newRow("a space draws nothing") << QStringLiteral("中 A") << "5 5" << QString() << 4.0 << QString()
+                                           << false << QList<QPointF>{{0, 0}, {5, 0}, {10, 0}};
     QTest::newRow("g with too few entries reads 0") << three << "g 2" << QString() << 4.0 << QString() << false
                                                     << QList<QPointF>{{0, 0}, {0, 0}, {2, 0}};
     QTest::newRow("huge repetition stops at the end") << three << "g 2000000000 1" << QString() << 4.0 << QString()
