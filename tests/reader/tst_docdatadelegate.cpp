@@ -5,7 +5,6 @@
 #include "CryptoFixtures.h"
 #include "LoadRecorder.h"
 #include "PackageFixture.h"
-#include "SealDo.h"
 #include "Signature.h"
 #include "Signatures.h"
 #include "TestHttpServer.h"
