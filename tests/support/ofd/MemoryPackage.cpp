@@ -30,6 +30,9 @@
 #include "Signatures.h"
 #include "TextCode.h"
 
+#include <QBuffer>
+#include <QImage>
+
 namespace {
 const QString kEmpty("");
 
@@ -163,7 +166,15 @@ bool MemoryPackage::writeSources(const QString &source)
 
 QByteArray MemoryPackage::sourceFile(const QString &name)
 {
-    return QByteArray("bytes of ") + name.toUtf8() + QByteArray(3000, '\x7f');
+    if (!name.endsWith(QLatin1String(".png")))
+        return QByteArray("bytes of ") + name.toUtf8() + QByteArray(3000, '\x7f');
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 OFD *MemoryPackage::converterLike(const QString &source)
