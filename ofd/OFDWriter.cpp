@@ -631,49 +631,49 @@ void OFDWriter::updateDocument(Document *document, OFDUpdater &updater)
     const QString documentPath = documentLoc.absolutePath;
     const QVector<Page *> pages = document->Pages ? *document->Pages->PageList : QVector<Page *>();
     for (const Page *page : pages) {
-        if (!page || !locate(QStringLiteral("Page"), page->BaseLoc.relativePath, documentPath))
-            continue;
-        if (QFileInfo::exists(currentLoc.absolutePath))
-            complete &= updater.updatePage(currentLoc.absolutePath, page);
-        else if (PackageFile::makeFolderFor(currentLoc.absolutePath))
-            writePage(page);
-        else
-            fail();
+        if (page && locate(QStringLiteral("Page"), page->BaseLoc.relativePath, documentPath))
+            updateOrWrite([&](const QString &path) { return updater.updatePage(path, page); }, [&] { writePage(page); });
     }
     currentLoc = documentLoc;
     updateResources(document, updater);
 }
 
-// Every resource of a list goes into the file of the list's first location; a list without a
-// location has nowhere to go.
+// Every resource of a list goes into the file of the list's first location.
 void OFDWriter::updateResources(const Document *document, OFDUpdater &updater)
 {
     const QString documentPath = currentLoc.absolutePath;
     const CT_CommonData *common = document->CommonData;
     qDebug() << "PublicRes size = " << document->PublicResources->size();
     for (const Res *res : qAsConst(*document->PublicResources)) {
-        if (!res || !common || common->PublicRes->isEmpty()) {
-            fail();
-            continue;
-        }
-        if (locate(QStringLiteral("PublicRes"), common->PublicRes->first().relativePath, documentPath))
+        if (res && locateFirst(QStringLiteral("PublicRes"), common ? common->PublicRes : nullptr, documentPath))
             complete &= updater.updateRes(currentLoc.absolutePath, res);
     }
     qDebug() << "DocumentRes size " << document->DocumentResources->size();
     for (const Res *res : qAsConst(*document->DocumentResources)) {
-        if (!res || !common || common->DocumentRes->isEmpty()) {
-            fail();
-            continue;
-        }
-        if (!locate(QStringLiteral("DocumentRes"), common->DocumentRes->first().relativePath, documentPath))
-            continue;
-        if (QFileInfo::exists(currentLoc.absolutePath))
-            complete &= updater.updateRes(currentLoc.absolutePath, res);
-        else if (PackageFile::makeFolderFor(currentLoc.absolutePath))
-            writeRes(res);
-        else
-            fail();
+        if (res && locateFirst(QStringLiteral("DocumentRes"), common ? common->DocumentRes : nullptr, documentPath))
+            updateOrWrite([&](const QString &path) { return updater.updateRes(path, res); }, [&] { writeRes(res); });
     }
+}
+
+void OFDWriter::updateOrWrite(const std::function<bool(const QString &)> &update, const std::function<void()> &write)
+{
+    if (QFileInfo::exists(currentLoc.absolutePath))
+        complete &= update(currentLoc.absolutePath);
+    else if (PackageFile::makeFolderFor(currentLoc.absolutePath))
+        write();
+    else
+        fail();
+}
+
+// A list without a location has nowhere to go: the updater must not read one that is not there.
+bool OFDWriter::locateFirst(const QString &title, const QVector<ST_Loc> *locations, const QString &referringPath)
+{
+    if (!locations || locations->isEmpty()) {
+        qWarning().noquote() << "No location for the" << title << "resources";
+        fail();
+        return false;
+    }
+    return locate(title, locations->first().relativePath, referringPath);
 }
 
 bool OFDWriter::locate(const QString &title, const QString &relativePath, const QString &referringPath)

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 class CT_SignedInfo;
 class Document;
@@ -78,6 +81,10 @@ private:
     // Moves currentLoc to the file `relativePath` names from the referring file; false, and the
     // write fails, when there is no path or it leaves the folder.
     bool locate(const QString &title, const QString &relativePath, const QString &referringPath);
+    // locate on the first of the locations; false, and the update fails, when there is none.
+    bool locateFirst(const QString &title, const QVector<ST_Loc> *locations, const QString &referringPath);
+    // Updates the file at currentLoc when it exists; otherwise makes its folder and writes it whole.
+    void updateOrWrite(const std::function<bool(const QString &)> &update, const std::function<void()> &write);
     // locate, then make the file's folder.
     bool enter(const QString &title, const QString &relativePath, const QString &referringPath);
     // Copies a file the model names to `target` inside the folder; `modelPath` is a full path, or a

@@ -9,6 +9,7 @@
 #include "DocBody.h"
 #include "Document.h"
 #include "OFD.h"
+#include "OFDParser.h"
 #include "OFDWriter.h"
 #include "PackageFixture.h"
 #include "Page.h"
@@ -88,18 +89,6 @@ struct EditedModel
     Document *document; // owned by root
 };
 
-// Every file below a folder with its bytes.
-Files snapshot(const QString &folder)
-{
-    Files files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = PackageFixture::readFile(path);
-    }
-    return files;
-}
-
 QDomElement rootElement(const QString &file)
 {
     QDomDocument document;
@@ -177,9 +166,9 @@ void TestOFDUpdater::addsObjectsToTheFirstLayer()
     QCOMPARE(first.lastChildElement("ofd:ImageObject").attribute("CTM"), QString("50 0 0 30.5 0 0"));
     QCOMPARE(childTags(first.firstChildElement("ofd:PageBlock")), QStringList{"ofd:PathObject#41"});
 
-    const ParsedPackage after(snapshot(before.folder()));
-    const CT_Layer *reread = after.layer(0, 0);
-    QVERIFY(reread);
+    const std::unique_ptr<OFD> after(OFDParser(before.folder() + "/OFD.xml").ofd);
+    QVERIFY(after && after->Documents->first()->Pages->PageList->first()->Layers->size() == 1);
+    const CT_Layer *reread = after->Documents->first()->Pages->PageList->first()->Layers->first();
     QCOMPARE(reread->TextObject->size(), 1);
     QCOMPARE(reread->PathObject->size(), 1);
     QCOMPARE(reread->ImageObject->size(), 2);
@@ -196,12 +185,12 @@ void TestOFDUpdater::modelWithoutObjectsChangesNothing()
 {
     QFETCH(QString, layers);
     const ParsedPackage pkg(package(layers));
-    const Files before = snapshot(pkg.folder());
+    const Files before = PackageFixture::snapshot(pkg.folder());
     EditedModel model;
     model.addPage("Pages/Page_0/Content.xml");
     model.document->PublicResources->append(new Res("Res", nullptr, nullptr, nullptr, nullptr));
     QVERIFY(OFDWriter(model.root.get(), pkg.folder() + "/").updateOFD());
-    QCOMPARE(snapshot(pkg.folder()), before);
+    QCOMPARE(PackageFixture::snapshot(pkg.folder()), before);
 }
 
 // The document resource entry and file are made; fonts are appended, existing ones not matched;
@@ -233,12 +222,12 @@ void TestOFDUpdater::addsResourcesAndMissingFiles()
     QCOMPARE(childTags(res.firstChildElement("ofd:Fonts")), QStringList({"ofd:Font#1", "ofd:Font#1", "ofd:Font#41"}));
     QCOMPARE(res.firstChildElement("ofd:Fonts").lastChildElement().attribute("FontName"), QString("黑体"));
 
-    const ParsedPackage after(snapshot(pkg.folder()));
-    QVERIFY(after.document());
-    const QVector<Res *> &reread = *after.document()->PublicResources;
+    const std::unique_ptr<OFD> after(OFDParser(pkg.folder() + "/OFD.xml").ofd);
+    QVERIFY(after && after->Documents->first());
+    const QVector<Res *> &reread = *after->Documents->first()->PublicResources;
     QCOMPARE(reread.size(), 2);
     QCOMPARE(reread[1]->MultiMedias->size(), 1);
-    QCOMPARE(reread[1]->MultiMedias->first()->MediaFile, after.folder() + "/Doc_0/Res/img.png");
+    QCOMPARE(reread[1]->MultiMedias->first()->MediaFile, pkg.folder() + "/Doc_0/Res/img.png");
     QCOMPARE(childTags(rootElement(pkg.folder() + "/Doc_0/Pages/Page_1/Content.xml")
                            .firstChildElement("ofd:Content")
                            .firstChildElement("ofd:Layer")),
@@ -250,12 +239,12 @@ void TestOFDUpdater::unreadablePageFileStaysAsItWas()
     Files files = package();
     files[kPage0] = "<ofd:Page><ofd:Content>";
     const ParsedPackage pkg(files);
-    const Files before = snapshot(pkg.folder());
+    const Files before = PackageFixture::snapshot(pkg.folder());
     EditedModel model;
     model.addImage(model.addPage("Pages/Page_0/Content.xml"), 30, 9, ST_Box(1, 2, 3, 4));
     QTest::ignoreMessage(QtWarningMsg, "can't find pageElement");
     QVERIFY(!OFDWriter(model.root.get(), pkg.folder() + "/").updateOFD());
-    QCOMPARE(snapshot(pkg.folder()), before);
+    QCOMPARE(PackageFixture::snapshot(pkg.folder()), before);
 }
 
 QTEST_GUILESS_MAIN(TestOFDUpdater)

@@ -81,19 +81,6 @@ Model parse(const QString &folder)
     return Model(OFDParser(folder + "/OFD.xml").ofd);
 }
 
-// Everything below a folder: files with their bytes, folders marked.
-Files snapshot(const QString &folder)
-{
-    Files files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray("<dir>") : PackageFixture::readFile(path);
-    }
-    return files;
-}
-
 Document *firstDocument(const Model &model)
 {
     return model && !model->Documents->isEmpty() ? model->Documents->first() : nullptr;
@@ -213,12 +200,12 @@ void TestOFDWriterPackage::locationsLeavingTheFolder()
         {"signature file", [&] { model->SignatureLists->first()->SignatureEntries->first()->setBaseLoc("x", "../../" + escape); }},
     };
     changes.value(change)();
-    const Files before = snapshot(dir.path());
+    const Files before = PackageFixture::snapshot(dir.path());
 
     OFDWriter writer(model.get(), out + "/");
     writer.setSourcePath(source);
     QVERIFY(!writer.writeOFD());
-    Files after = snapshot(dir.path());
+    Files after = PackageFixture::snapshot(dir.path());
     for (const QString &name : after.keys()) {
         if (name == "a" || name == "a/b" || name.startsWith("a/b/out"))
             after.remove(name);
