@@ -2,6 +2,8 @@
 
 #include "CT_Color.h"
 #include "CT_ColorSpace.h"
+#include "CT_CommonData.h"
+#include "CT_DocInfo.h"
 #include "CT_DrawParam.h"
 #include "CT_Font.h"
 #include "CT_Image.h"
@@ -12,16 +14,36 @@
 #include "CT_Text.h"
 #include "OFDAttributes.h"
 #include "Page.h"
+#include "Res.h"
 #include "TextCode.h"
 
 #include <QDebug>
+#include <QStringList>
 #include <QXmlStreamWriter>
+
+#include <functional>
 
 namespace {
 void writeBox(QXmlStreamWriter &xml, const QString &name, const ST_Box &box)
 {
     if (!box.isNull)
         xml.writeTextElement(name, boxText(box));
+}
+
+// One group element per kind of resource the list has, each element filled by `write`.
+template <class T>
+void writeGroup(QXmlStreamWriter &xml, const QVector<T *> &items, const char *group, const char *element,
+                const std::function<void(int)> &write)
+{
+    if (items.isEmpty())
+        return;
+    xml.writeStartElement(QLatin1String(group));
+    for (int i = 0; i < items.size(); ++i) {
+        xml.writeStartElement(QLatin1String(element));
+        write(i);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
 }
 }
 
@@ -178,6 +200,81 @@ void OFDContentWriter::writeMultiMedia(const CT_MultiMedia *media)
 {
     writeBase(media);
     xml.writeAttributes(getAttributes(media));
+}
+
+void OFDContentWriter::writeDocInfo(const CT_DocInfo *info)
+{
+    static const struct
+    {
+        const char *name;
+        QString CT_DocInfo::*field;
+    } kFields[] = {
+        {"ofd:DocID", &CT_DocInfo::DocID},       {"ofd:Title", &CT_DocInfo::Title},
+        {"ofd:Author", &CT_DocInfo::Author},     {"ofd:Subject", &CT_DocInfo::Subject},
+        {"ofd:Abstract", &CT_DocInfo::Abstract}, {"ofd:CreationDate", &CT_DocInfo::CreationDate},
+        {"ofd:ModDate", &CT_DocInfo::ModDate},   {"ofd:DocUsage", &CT_DocInfo::DocUsage},
+        {"ofd:Creator", &CT_DocInfo::Creator},   {"ofd:CreatorVersion", &CT_DocInfo::CreatorVersion},
+    };
+    xml.writeStartElement(QStringLiteral("ofd:DocInfo"));
+    if (info->DocID.isNull())
+        qWarning() << "DocInfo类型数据缺少必要的成员DocID";
+    for (const auto &field : kFields) {
+        if (!(info->*field.field).isNull())
+            xml.writeTextElement(QLatin1String(field.name), info->*field.field);
+    }
+    if (info->CustomDatas && !info->CustomDatas->isEmpty()) {
+        xml.writeStartElement(QStringLiteral("ofd:CustomDatas"));
+        for (const QStringList &data : qAsConst(*info->CustomDatas)) {
+            xml.writeStartElement(QStringLiteral("ofd:CustomData"));
+            xml.writeAttribute(QStringLiteral("Name"), data.value(0));
+            xml.writeCharacters(data.value(1));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
+void OFDContentWriter::writeCommonData(const CT_CommonData *common)
+{
+    xml.writeStartElement(QStringLiteral("ofd:CommonData"));
+    if (common->MaxUnitID.isNull)
+        qWarning() << "CT_CommonData类型数据缺少必要的成员MaxUnitID";
+    else
+        xml.writeTextElement(QStringLiteral("ofd:MaxUnitID"), QString::number(common->MaxUnitID.id));
+    if (common->PageArea) {
+        xml.writeStartElement(QStringLiteral("ofd:PageArea"));
+        writePageArea(common->PageArea);
+        xml.writeEndElement();
+    } else {
+        qWarning() << "CT_CommonData类型数据缺少必要的成员PageArea";
+    }
+    for (const ST_Loc &loc : qAsConst(*common->PublicRes))
+        xml.writeTextElement(QStringLiteral("ofd:PublicRes"), loc.relativePath);
+    for (const ST_Loc &loc : qAsConst(*common->DocumentRes))
+        xml.writeTextElement(QStringLiteral("ofd:DocumentRes"), loc.relativePath);
+    xml.writeEndElement();
+}
+
+void OFDContentWriter::writeResourceLists(const Res *res, const QStringList &mediaFiles)
+{
+    if (!res->ColorSpaces->isEmpty())
+        qDebug() << "Res Save colorspaces";
+    writeGroup(xml, *res->ColorSpaces, "ofd:ColorSpaces", "ofd:ColorSpace",
+               [&](int i) { writeColorSpace(res->ColorSpaces->at(i)); });
+    if (!res->DrawParams->isEmpty())
+        qDebug() << "Res save drawparams";
+    writeGroup(xml, *res->DrawParams, "ofd:DrawParams", "ofd:DrawParam",
+               [&](int i) { writeDrawParam(res->DrawParams->at(i)); });
+    if (!res->Fonts->isEmpty())
+        qDebug() << "Res Save fonts";
+    writeGroup(xml, *res->Fonts, "ofd:Fonts", "ofd:Font", [&](int i) { writeFont(res->Fonts->at(i)); });
+    if (!res->MultiMedias->isEmpty())
+        qDebug() << "Res Save multimedia";
+    writeGroup(xml, *res->MultiMedias, "ofd:MultiMedias", "ofd:MultiMedia", [&](int i) {
+        writeMultiMedia(res->MultiMedias->at(i));
+        xml.writeTextElement(QStringLiteral("ofd:MediaFile"), mediaFiles.value(i));
+    });
 }
 
 void OFDContentWriter::writeBase(const CT_Base *object)

@@ -4,6 +4,8 @@
 class CT_Base;
 class CT_Color;
 class CT_ColorSpace;
+class CT_CommonData;
+class CT_DocInfo;
 class CT_DrawParam;
 class CT_Font;
 class CT_GraphicUnit;
@@ -13,6 +15,8 @@ class CT_PageBlock;
 class CT_Path;
 class CT_Text;
 class Page;
+class QStringList;
+class Res;
 struct CT_PageArea;
 class QXmlStreamWriter;
 
@@ -43,6 +47,14 @@ public:
     void writeDrawParam(const CT_DrawParam *param);
     void writeFont(const CT_Font *font);
     void writeMultiMedia(const CT_MultiMedia *media);
+
+    // An ofd:DocInfo element with the texts the information has and its custom data.
+    void writeDocInfo(const CT_DocInfo *info);
+    // An ofd:CommonData element: MaxUnitID, page area and the resource locations.
+    void writeCommonData(const CT_CommonData *common);
+    // Colour spaces, drawing parameters, fonts and multimedia (whose ofd:MediaFile texts are
+    // `mediaFiles`), each group when the resource has any, always in this order.
+    void writeResourceLists(const Res *res, const QStringList &mediaFiles);
 
     // The ID attribute; an object without one is logged and gets none.
     void writeBase(const CT_Base *object);

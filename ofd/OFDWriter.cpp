@@ -1,9 +1,6 @@
 #include "OFDWriter.h"
 
-#include "CT_ColorSpace.h"
 #include "CT_CommonData.h"
-#include "CT_DrawParam.h"
-#include "CT_DocInfo.h"
 #include "CT_Font.h"
 #include "CT_MultiMedia.h"
 #include "CT_Provider.h"
@@ -30,12 +27,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QXmlStreamWriter>
-
-#include <functional>
 
 namespace {
 // The names the written signature files give the seal and the signature value, next to them.
@@ -155,99 +149,6 @@ void writeSignedInfo(QXmlStreamWriter &xml, CT_SignedInfo *info, const QStringLi
 void writeSignedValue(QXmlStreamWriter &xml)
 {
     xml.writeTextElement(QStringLiteral("ofd:SignedValue"), kSignedValue);
-}
-
-void writeDocInfo(QXmlStreamWriter &xml, const CT_DocInfo *info)
-{
-    static const struct
-    {
-        const char *name;
-        QString CT_DocInfo::*field;
-    } kFields[] = {
-        {"ofd:DocID", &CT_DocInfo::DocID},       {"ofd:Title", &CT_DocInfo::Title},
-        {"ofd:Author", &CT_DocInfo::Author},     {"ofd:Subject", &CT_DocInfo::Subject},
-        {"ofd:Abstract", &CT_DocInfo::Abstract}, {"ofd:CreationDate", &CT_DocInfo::CreationDate},
-        {"ofd:ModDate", &CT_DocInfo::ModDate},   {"ofd:DocUsage", &CT_DocInfo::DocUsage},
-        {"ofd:Creator", &CT_DocInfo::Creator},   {"ofd:CreatorVersion", &CT_DocInfo::CreatorVersion},
-    };
-    xml.writeStartElement(QStringLiteral("ofd:DocInfo"));
-    if (info->DocID.isNull())
-        qWarning() << "DocInfo类型数据缺少必要的成员DocID";
-    for (const auto &field : kFields) {
-        if (!(info->*field.field).isNull())
-            xml.writeTextElement(QLatin1String(field.name), info->*field.field);
-    }
-    if (info->CustomDatas && !info->CustomDatas->isEmpty()) {
-        xml.writeStartElement(QStringLiteral("ofd:CustomDatas"));
-        for (const QStringList &data : qAsConst(*info->CustomDatas)) {
-            xml.writeStartElement(QStringLiteral("ofd:CustomData"));
-            xml.writeAttribute(QStringLiteral("Name"), data.value(0));
-            xml.writeCharacters(data.value(1));
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-}
-
-void writeCommonData(QXmlStreamWriter &xml, const CT_CommonData *common)
-{
-    xml.writeStartElement(QStringLiteral("ofd:CommonData"));
-    if (common->MaxUnitID.isNull)
-        qWarning() << "CT_CommonData类型数据缺少必要的成员MaxUnitID";
-    else
-        xml.writeTextElement(QStringLiteral("ofd:MaxUnitID"), QString::number(common->MaxUnitID.id));
-    if (common->PageArea) {
-        xml.writeStartElement(QStringLiteral("ofd:PageArea"));
-        OFDContentWriter(xml).writePageArea(common->PageArea);
-        xml.writeEndElement();
-    } else {
-        qWarning() << "CT_CommonData类型数据缺少必要的成员PageArea";
-    }
-    for (const ST_Loc &loc : qAsConst(*common->PublicRes))
-        xml.writeTextElement(QStringLiteral("ofd:PublicRes"), loc.relativePath);
-    for (const ST_Loc &loc : qAsConst(*common->DocumentRes))
-        xml.writeTextElement(QStringLiteral("ofd:DocumentRes"), loc.relativePath);
-    xml.writeEndElement();
-}
-
-// One group element per kind of resource the list has, each element filled by `write`.
-template <class T>
-void writeGroup(QXmlStreamWriter &xml, const QVector<T *> &items, const char *group, const char *element,
-                const std::function<void(int)> &write)
-{
-    if (items.isEmpty())
-        return;
-    xml.writeStartElement(QLatin1String(group));
-    for (int i = 0; i < items.size(); ++i) {
-        xml.writeStartElement(QLatin1String(element));
-        write(i);
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-}
-
-// Colour spaces, drawing parameters, fonts and multimedia, always in this order.
-void writeResourceLists(QXmlStreamWriter &xml, const Res *res, const QStringList &mediaFiles)
-{
-    OFDContentWriter content(xml);
-    if (!res->ColorSpaces->isEmpty())
-        qDebug() << "Res Save colorspaces";
-    writeGroup(xml, *res->ColorSpaces, "ofd:ColorSpaces", "ofd:ColorSpace",
-               [&](int i) { content.writeColorSpace(res->ColorSpaces->at(i)); });
-    if (!res->DrawParams->isEmpty())
-        qDebug() << "Res save drawparams";
-    writeGroup(xml, *res->DrawParams, "ofd:DrawParams", "ofd:DrawParam",
-               [&](int i) { content.writeDrawParam(res->DrawParams->at(i)); });
-    if (!res->Fonts->isEmpty())
-        qDebug() << "Res Save fonts";
-    writeGroup(xml, *res->Fonts, "ofd:Fonts", "ofd:Font", [&](int i) { content.writeFont(res->Fonts->at(i)); });
-    if (!res->MultiMedias->isEmpty())
-        qDebug() << "Res Save multimedia";
-    writeGroup(xml, *res->MultiMedias, "ofd:MultiMedias", "ofd:MultiMedia", [&](int i) {
-        content.writeMultiMedia(res->MultiMedias->at(i));
-        xml.writeTextElement(QStringLiteral("ofd:MediaFile"), mediaFiles.value(i));
-    });
 }
 }
 
@@ -445,7 +346,7 @@ void OFDWriter::writeOFDFile()
                 continue;
             xml.writeStartElement(QStringLiteral("ofd:DocBody"));
             if (body->DocInfo)
-                writeDocInfo(xml, body->DocInfo);
+                OFDContentWriter(xml).writeDocInfo(body->DocInfo);
             if (!body->DocRoot.absolutePath.isEmpty()) {
                 qDebug() << "DocRoot :" << body->DocRoot.absolutePath;
                 xml.writeTextElement(QStringLiteral("ofd:DocRoot"), body->DocRoot.relativePath);
@@ -462,7 +363,7 @@ void OFDWriter::writeDocument(Document *document)
     qDebug() << "writeDocument";
     complete &= PackageFile::saveXml(currentLoc.absolutePath, QStringLiteral("ofd:Document"), [document](QXmlStreamWriter &xml) {
         if (document->CommonData)
-            writeCommonData(xml, document->CommonData);
+            OFDContentWriter(xml).writeCommonData(document->CommonData);
         else
             qWarning() << "Document类型数据缺少必要的成员CommonData";
         if (document->Pages) {
@@ -558,7 +459,7 @@ void OFDWriter::writeRes(const Res *res)
     complete &= PackageFile::saveXml(currentLoc.absolutePath, QStringLiteral("ofd:Res"), [&](QXmlStreamWriter &xml) {
         if (!res->BaseLoc.absolutePath.isEmpty())
             xml.writeAttribute(QStringLiteral("BaseLoc"), res->BaseLoc.relativePath);
-        writeResourceLists(xml, res, media);
+        OFDContentWriter(xml).writeResourceLists(res, media);
     });
     for (const CT_Font *font : qAsConst(*res->Fonts)) {
         if (!font->FontFile.isEmpty())
