@@ -110,6 +110,7 @@ class TestOFDUpdater : public QObject
     Q_OBJECT
 private slots:
     void addsObjectsToTheFirstLayer();
+    void layersGoIntoOneNewLayer();
     void modelWithoutObjectsChangesNothing_data();
     void modelWithoutObjectsChangesNothing();
     void addsResourcesAndMissingFiles();
@@ -172,6 +173,24 @@ void TestOFDUpdater::addsObjectsToTheFirstLayer()
     QCOMPARE(reread->TextObject->size(), 1);
     QCOMPARE(reread->PathObject->size(), 1);
     QCOMPARE(reread->ImageObject->size(), 2);
+}
+
+// Content without a layer gets one, and the objects of every layer of the model go into it.
+void TestOFDUpdater::layersGoIntoOneNewLayer()
+{
+    const ParsedPackage pkg(package(QString()));
+    EditedModel model;
+    CT_Layer *body = model.addPage("Pages/Page_0/Content.xml");
+    auto *foreground = new CT_Layer("Foreground", 0, nullptr);
+    model.document->Pages->PageList->first()->Layers->append(foreground);
+    model.addImage(body, 30, 9, ST_Box(1, 2, 3, 4));
+    model.addImage(foreground, 31, 9, ST_Box(1, 2, 3, 4));
+    QTest::ignoreMessage(QtWarningMsg, "can't find layerElement");
+    QVERIFY(OFDWriter(model.root.get(), pkg.folder() + "/").updateOFD());
+    const QDomElement content = rootElement(pkg.folder() + "/" + kPage0).firstChildElement("ofd:Content");
+    QCOMPARE(childTags(content), QStringList{"ofd:Layer#3"});
+    QCOMPARE(content.firstChildElement().attribute("Type"), QString("Body"));
+    QCOMPARE(childTags(content.firstChildElement()), QStringList({"ofd:ImageObject#30", "ofd:ImageObject#31"}));
 }
 
 void TestOFDUpdater::modelWithoutObjectsChangesNothing_data()
