@@ -72,7 +72,7 @@ private:
     void writeResources(const Document *document);
     void writeResAt(const QString &title, const ST_Loc &location, const Res *res, const ST_Loc &documentLoc);
     void writeRes(const Res *res);
-    void writeSignatures(Signatures *signatures);
+    void writeSignatures(Signatures *list);
     void writeSignature(Signature *signature);
     void writePage(const Page *page);
     void updateDocument(Document *document, OFDUpdater &updater);
