@@ -282,7 +282,7 @@ static void fnk_make_copy(fz_context *ctx, const char *src, const char *dst, int
 
 /* Saves the document, opened from src, as dst: into a copy beside dst, which then replaces dst,
  * so that a failure leaves dst as it was. */
-static void fnk_save_signed(fz_context *ctx, pdf_document *doc, const char *src, const char *dst,
+static void fnk_save_beside(fz_context *ctx, pdf_document *doc, const char *src, const char *dst,
 	const pdf_write_options *opts)
 {
 	char temp[FNK_PATH_SIZE] = "";
@@ -305,8 +305,20 @@ static void fnk_save_signed(fz_context *ctx, pdf_document *doc, const char *src,
 		fz_rethrow(ctx);
 }
 
+/* A changed document keeps the first part of its ID and gets a new second part. */
+static void fnk_renew_id(fz_context *ctx, pdf_document *doc)
+{
+	pdf_obj *id = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID));
+	uint8_t bytes[16];
+
+	if (pdf_array_len(ctx, id) < 2)
+		return;
+	fz_memrnd(ctx, bytes, sizeof(bytes));
+	pdf_array_put_drop(ctx, id, 1, pdf_new_string(ctx, (const char *)bytes, sizeof(bytes)));
+}
+
 /* Compression on, incremental when the library can append; a file that can only be rewritten
- * whole keeps its signatures only when it has none. */
+ * whole is refused when it has signatures, which the rewrite would break. */
 static void fnk_signing_options(fz_context *ctx, pdf_document *doc, fnk_sig_widget *existing, pdf_write_options *opts)
 {
 	*opts = pdf_default_write_options;
@@ -345,7 +357,8 @@ void sign_pfx(fz_context *ctx, const char *src, const char *pfx_path, const char
 		signer = pkcs7_openssl_read_pfx(ctx, pfx_path, pfx_password);
 		fnk_signer_set_tsa_url(ctx, signer, tsa_url && tsa_url[0] ? tsa_url : NULL);
 		fnk_sign_signature(ctx, doc, widget, signer, params);
-		fnk_save_signed(ctx, doc, src, dst, &opts);
+		fnk_renew_id(ctx, doc);
+		fnk_save_beside(ctx, doc, src, dst, &opts);
 	}
 	fz_always(ctx)
 	{
@@ -356,6 +369,87 @@ void sign_pfx(fz_context *ctx, const char *src, const char *pfx_path, const char
 		fz_drop_page(ctx, (fz_page *)page);
 		pdf_drop_document(ctx, doc);
 	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+void fnk_clear_signature(fz_context *ctx, pdf_annot *widget)
+{
+	pdf_obj *obj = pdf_annot_obj(ctx, widget);
+	int flags = pdf_dict_get_int(ctx, obj, PDF_NAME(F)) & ~PDF_ANNOT_IS_LOCKED;
+
+	if (flags)
+		pdf_dict_put_int(ctx, obj, PDF_NAME(F), flags);
+	else
+		pdf_dict_del(ctx, obj, PDF_NAME(F));
+	pdf_dict_del(ctx, obj, PDF_NAME(V));
+	pdf_update_signature_appearance(ctx, widget, NULL, NULL, NULL, NULL);
+}
+
+/* The first widget of the list whose signature Contents are exactly the bytes; NULL when none. */
+static pdf_annot *fnk_find_signature(fz_context *ctx, pdf_document *doc, fnk_sig_widget *list,
+	const unsigned char *p7, int p7_len)
+{
+	char *contents = NULL;
+	size_t len;
+	int same;
+
+	for (; list; list = list->next)
+	{
+		if (!pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, list->widget), PDF_NAME(V))))
+			continue;
+		len = pdf_signature_contents(ctx, doc, pdf_annot_obj(ctx, list->widget), &contents);
+		same = p7_len >= 0 && len == (size_t)p7_len && memcmp(contents, p7, len) == 0;
+		fz_free(ctx, contents);
+		contents = NULL;
+		if (same)
+			return list->widget;
+	}
+	return NULL;
+}
+
+void clear_sign(fz_context *ctx, const char *src, const char *dst, const unsigned char *p7, int p7_len)
+{
+	pdf_document *doc = NULL;
+	fnk_sig_widget *list = NULL;
+	pdf_annot *widget;
+	pdf_write_options opts;
+
+	if (!src || !dst)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "src/dst: null");
+	fz_var(doc);
+	fz_var(list);
+	fz_try(ctx)
+	{
+		doc = pdf_open_document(ctx, src);
+		get_sig_widget(ctx, doc, &list);
+		if ((widget = fnk_find_signature(ctx, doc, list, p7, p7_len)))
+			fnk_clear_signature(ctx, widget);
+		fnk_signing_options(ctx, doc, list, &opts);
+		fnk_save_beside(ctx, doc, src, dst, &opts);
+	}
+	fz_always(ctx)
+	{
+		fnk_drop_sig_widgets(ctx, list);
+		pdf_drop_document(ctx, doc);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+}
+
+void pdf_copy(fz_context *ctx, const char *src, const char *dst)
+{
+	pdf_document *doc;
+	pdf_write_options opts;
+
+	if (!src || !dst)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "ltv pdf, src or dst is null");
+	memset(&opts, 0, sizeof(opts));
+	doc = pdf_open_document(ctx, src);
+	fz_try(ctx)
+		fnk_save_beside(ctx, doc, src, dst, &opts);
+	fz_always(ctx)
+		pdf_drop_document(ctx, doc);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }

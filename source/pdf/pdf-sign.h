@@ -49,6 +49,17 @@ void fnk_sign_signature(fz_context *ctx, pdf_document *doc, pdf_annot *widget, p
 void fnk_signature_set_value(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_pkcs7_signer *signer,
 	const pdf_sign_params_s *params);
 
+/* MuPDF's pdf_clear_signature with the blank appearance of this system: the widget loses its V,
+ * its Locked flag (F goes when nothing is left of it) and its picture. */
+void fnk_clear_signature(fz_context *ctx, pdf_annot *widget);
+
+/* Clears the first signature whose Contents are exactly the p7_len bytes of p7 and saves the
+ * result as dst (the same path works in place), appended when the library can. */
+void clear_sign(fz_context *ctx, const char *src, const char *dst, const unsigned char *p7, int p7_len);
+
+/* Saves src whole, with every write option zero, as dst. */
+void pdf_copy(fz_context *ctx, const char *src, const char *dst);
+
 /* A rectangle of a page as MuPDF lays it out (from its top-left corner, as the page is drawn)
  * in the PDF user space of that page of the file at path, in place. */
 void fnk_page_rect_to_user_space(fz_context *ctx, const char *path, int page, float rect[4]);

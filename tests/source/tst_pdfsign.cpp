@@ -200,6 +200,27 @@ WidgetFacts widgetFacts(fz_context *ctx, const QString &path, int pageNo)
     return facts;
 }
 
+// The two strings of the trailer's ID.
+QPair<QByteArray, QByteArray> trailerId(fz_context *ctx, const QString &path)
+{
+    QPair<QByteArray, QByteArray> id;
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document *doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, name.constData());
+        pdf_obj *array = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID));
+        for (int i = 0; i < 2; ++i) {
+            pdf_obj *part = pdf_array_get(ctx, array, i);
+            (i ? id.second : id.first) = QByteArray(pdf_to_str_buf(ctx, part), int(pdf_to_str_len(ctx, part)));
+        }
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) id = {};
+    return id;
+}
+
 // The page drawn at 72 dpi by an independent renderer.
 QImage render(const QString &tool, const QString &pdf, const QString &prefix)
 {
@@ -251,6 +272,7 @@ private slots:
     void appearanceRenders();
     void changedByteAfterSigning();
     void secondSignature();
+    void secondIdPartRenewed();
     void timestamp_data();
     void timestamp();
     void dictionaryEntries();
@@ -266,6 +288,9 @@ private slots:
     void revocationAttribute();
     void tooSmallBuffer();
     void copyFile();
+    void clearSignature_data();
+    void clearSignature();
+    void copyWhole();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -382,6 +407,13 @@ void TestPdfSign::signedTwoPagePdf()
     QVERIFY(facts.date.startsWith("D:") && facts.date.endsWith('Z'));
     // The signature appends to the file as it was.
     QVERIFY(readAll(file).startsWith(readAll(path("base.pdf"))));
+
+    pdf_pkcs7_designated_name *name = pkcs7_openssl_designated_name(
+        m_ctx, reinterpret_cast<const unsigned char *>(der.constData()), der.size());
+    QVERIFY(name);
+    QCOMPARE(QByteArray(name->cn), QByteArray("Test Signer"));
+    pkcs7_openssl_drop_designated_name(m_ctx, name);
+    QVERIFY(!pkcs7_openssl_designated_name(m_ctx, reinterpret_cast<const unsigned char *>("junk"), 4));
 }
 
 void TestPdfSign::appearanceRenders_data()
@@ -447,6 +479,22 @@ void TestPdfSign::secondSignature()
     QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
     QCOMPARE(list[1]->status, int(FNK_STATUS_VALID));
     QCOMPARE(list[1]->page, 1);
+}
+
+void TestPdfSign::secondIdPartRenewed()
+{
+    // qpdf writes the trailer ID that Qt leaves out.
+    QCOMPARE(OpensslTool::runTool(QStringLiteral("qpdf"), {path("base.pdf"), path("with-id.pdf")}), 0);
+    SignRequest request;
+    request.picture = m_picture;
+    const QString file = signedCopy(QStringLiteral("new-id.pdf"), request, path("with-id.pdf"));
+    QVERIFY(!file.isEmpty());
+    const QPair<QByteArray, QByteArray> before = trailerId(m_ctx, path("with-id.pdf")), after = trailerId(m_ctx, file);
+    QCOMPARE(before.first.size(), 16);
+    QCOMPARE(after.first, before.first);
+    QCOMPARE(after.second.size(), 16);
+    QVERIFY(after.second != before.second);
+    QVERIFY(m_pdfsig->report(file).contains("Signature is Valid"));
 }
 
 void TestPdfSign::timestamp_data()
@@ -796,6 +844,56 @@ void TestPdfSign::copyFile()
     QCOMPARE(readAll(dst), QByteArray("new bytes"));
     QCOMPARE(copy_file(QFile::encodeName(path("missing")).constData(), QFile::encodeName(dst).constData()), 1);
     QCOMPARE(copy_file(nullptr, QFile::encodeName(dst).constData()), 1);
+}
+
+void TestPdfSign::clearSignature_data()
+{
+    QTest::addColumn<bool>("matching");
+    QTest::newRow("its Contents") << true;
+    QTest::newRow("other bytes") << false;
+}
+
+void TestPdfSign::clearSignature()
+{
+    QFETCH(bool, matching);
+    SignRequest request;
+    request.picture = m_picture;
+    const QString file = signedCopy(QStringLiteral("to-clear.pdf"), request);
+    QVERIFY(!file.isEmpty());
+    QByteArray p7 = PdfFixture::contents(file, PdfFixture::signatureSlot(file, "Signature1"));
+    if (!matching)
+        p7[0] = char(p7[0] ^ 1);
+    const QString cleared = path("cleared.pdf");
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(m_ctx) clear_sign(m_ctx, QFile::encodeName(file).constData(), QFile::encodeName(cleared).constData(),
+                             reinterpret_cast<const unsigned char *>(p7.constData()), p7.size());
+    fz_catch(m_ctx) error = fz_caught_message(m_ctx);
+    QVERIFY2(!error, error);
+
+    const Verification verified(m_ctx, cleared);
+    QCOMPARE(verified.records().size(), 1);
+    QCOMPARE(verified.records()[0]->status, matching ? int(FNK_STATUS_UNSIGNED) : int(FNK_STATUS_VALID));
+    const WidgetFacts facts = widgetFacts(m_ctx, cleared, 0);
+    QCOMPARE(facts.flags, matching ? int(PDF_ANNOT_IS_PRINT) : 132);
+    QVERIFY(readAll(cleared).startsWith(readAll(file)));
+}
+
+void TestPdfSign::copyWhole()
+{
+    const QString copy = path("whole.pdf");
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(m_ctx) pdf_copy(m_ctx, QFile::encodeName(path("base.pdf")).constData(), QFile::encodeName(copy).constData());
+    fz_catch(m_ctx) error = fz_caught_message(m_ctx);
+    QVERIFY2(!error, error);
+    QVERIFY(readAll(copy).startsWith("%PDF-"));
+    QVERIFY(readAll(copy) != readAll(path("base.pdf")));
+    QCOMPARE(widgetFacts(m_ctx, copy, 0).flags, 0);
+
+    fz_try(m_ctx) pdf_copy(m_ctx, nullptr, QFile::encodeName(copy).constData());
+    fz_catch(m_ctx) error = fz_caught_message(m_ctx);
+    QCOMPARE(QByteArray(error), QByteArray("ltv pdf, src or dst is null"));
 }
 
 QTEST_MAIN(TestPdfSign)
