@@ -258,10 +258,9 @@ static mode_t fnk_copy_mode(const char *src, const char *dst)
 	return 0644;
 }
 
-/* A new file beside dst, holding the bytes of src when asked to; its path goes into temp. */
-static void fnk_make_copy(fz_context *ctx, const char *src, const char *dst, int with_bytes, char *temp, size_t size)
+/* A new empty file beside dst with the mode the result is to have; its path goes into temp. */
+static void fnk_make_temp(fz_context *ctx, const char *src, const char *dst, char *temp, size_t size)
 {
-	FILE *in = NULL, *out = NULL;
 	int fd, ok;
 
 	if ((size_t)snprintf(temp, size, "%s.sign-XXXXXX", dst) >= size)
@@ -271,13 +270,10 @@ static void fnk_make_copy(fz_context *ctx, const char *src, const char *dst, int
 		temp[0] = 0;
 		fz_throw(ctx, FZ_ERROR_GENERIC, "cannot create a file beside %s: %s", dst, strerror(errno));
 	}
-	ok = fchmod(fd, fnk_copy_mode(src, dst)) == 0
-		&& (!with_bytes || ((out = fdopen(fd, "wb")) && (in = fopen(src, "rb")) && fnk_copy_stream(in, out)));
-	if (in)
-		fclose(in);
-	ok = (out ? fclose(out) == 0 : close(fd) == 0) && ok;
+	ok = fchmod(fd, fnk_copy_mode(src, dst)) == 0;
+	ok = close(fd) == 0 && ok;
 	if (!ok)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "cannot copy %s", src);
+		fz_throw(ctx, FZ_ERROR_GENERIC, "cannot prepare %s: %s", temp, strerror(errno));
 }
 
 /* Saves the document, opened from src, as dst: into a copy beside dst, which then replaces dst,
@@ -289,8 +285,8 @@ static void fnk_save_beside(fz_context *ctx, pdf_document *doc, const char *src,
 
 	fz_try(ctx)
 	{
-		/* Appending needs the original bytes in front; a whole rewrite starts empty. */
-		fnk_make_copy(ctx, src, dst, opts->do_incremental, temp, sizeof(temp));
+		/* Appending to a file that does not hold the document's bytes, the library copies them first. */
+		fnk_make_temp(ctx, src, dst, temp, sizeof(temp));
 		pdf_save_document(ctx, doc, temp, opts);
 		if (rename(temp, dst) != 0)
 			fz_throw(ctx, FZ_ERROR_GENERIC, "cannot replace %s: %s", dst, strerror(errno));
