@@ -283,6 +283,7 @@ private slots:
     void failureLeavesDestination();
     void repairedFile_data();
     void repairedFile();
+    void keyCertificateIsUsed_data();
     void keyCertificateIsUsed();
     void revocationAttribute_data();
     void revocationAttribute();
@@ -745,17 +746,26 @@ void TestPdfSign::repairedFile()
     QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
 }
 
+void TestPdfSign::keyCertificateIsUsed_data()
+{
+    QTest::addColumn<QByteArray>("pkcs12");
+    QTest::newRow("another certificate first")
+        << pkcs12WithStrangerFirst(m_signer, m_intermediate.certificate(), kPin);
+    QTest::newRow("legacy protection") << m_signer.pkcs12(kPin, {m_intermediate.certificate()}, Pkcs12Algorithms::Legacy);
+}
+
 void TestPdfSign::keyCertificateIsUsed()
 {
-    const QString pfx = writeFixture(m_dir, QStringLiteral("stranger-first.pfx"),
-                                     pkcs12WithStrangerFirst(m_signer, m_intermediate.certificate(), kPin));
+    QFETCH(QByteArray, pkcs12);
+    QVERIFY(!pkcs12.isEmpty());
+    const QByteArray pfx = QFile::encodeName(writeFixture(m_dir, QStringLiteral("read.pfx"), pkcs12));
     pdf_pkcs7_signer *signer = nullptr;
     pdf_pkcs7_distinguished_name *name = nullptr;
     fz_var(signer);
     fz_var(name);
     fz_try(m_ctx)
     {
-        signer = pkcs7_openssl_read_pfx(m_ctx, QFile::encodeName(pfx).constData(), kPin.constData());
+        signer = pkcs7_openssl_read_pfx(m_ctx, pfx.constData(), kPin.constData());
         name = signer->get_signing_name(m_ctx, signer);
     }
     fz_catch(m_ctx) QFAIL(fz_caught_message(m_ctx));
@@ -815,9 +825,10 @@ void TestPdfSign::revocationAttribute()
 
 void TestPdfSign::tooSmallBuffer()
 {
+    const QByteArray pfx = QFile::encodeName(m_pfx);
     pdf_pkcs7_signer *signer = nullptr;
     fz_var(signer);
-    fz_try(m_ctx) signer = pkcs7_openssl_read_pfx(m_ctx, QFile::encodeName(m_pfx).constData(), kPin.constData());
+    fz_try(m_ctx) signer = pkcs7_openssl_read_pfx(m_ctx, pfx.constData(), kPin.constData());
     fz_catch(m_ctx) QFAIL(fz_caught_message(m_ctx));
     int needed = 0;
     QCOMPARE(signer_create_digest(signer, nullptr, nullptr, nullptr, &needed), 1);
@@ -864,10 +875,11 @@ void TestPdfSign::clearSignature()
     if (!matching)
         p7[0] = char(p7[0] ^ 1);
     const QString cleared = path("cleared.pdf");
+    const QByteArray in = QFile::encodeName(file), out = QFile::encodeName(cleared);
     const char *error = nullptr;
     fz_var(error);
-    fz_try(m_ctx) clear_sign(m_ctx, QFile::encodeName(file).constData(), QFile::encodeName(cleared).constData(),
-                             reinterpret_cast<const unsigned char *>(p7.constData()), p7.size());
+    fz_try(m_ctx) clear_sign(m_ctx, in.constData(), out.constData(), reinterpret_cast<const unsigned char *>(p7.constData()),
+                             p7.size());
     fz_catch(m_ctx) error = fz_caught_message(m_ctx);
     QVERIFY2(!error, error);
 
@@ -882,16 +894,17 @@ void TestPdfSign::clearSignature()
 void TestPdfSign::copyWhole()
 {
     const QString copy = path("whole.pdf");
+    const QByteArray in = QFile::encodeName(path("base.pdf")), out = QFile::encodeName(copy);
     const char *error = nullptr;
     fz_var(error);
-    fz_try(m_ctx) pdf_copy(m_ctx, QFile::encodeName(path("base.pdf")).constData(), QFile::encodeName(copy).constData());
+    fz_try(m_ctx) pdf_copy(m_ctx, in.constData(), out.constData());
     fz_catch(m_ctx) error = fz_caught_message(m_ctx);
     QVERIFY2(!error, error);
     QVERIFY(readAll(copy).startsWith("%PDF-"));
     QVERIFY(readAll(copy) != readAll(path("base.pdf")));
     QCOMPARE(widgetFacts(m_ctx, copy, 0).flags, 0);
 
-    fz_try(m_ctx) pdf_copy(m_ctx, nullptr, QFile::encodeName(copy).constData());
+    fz_try(m_ctx) pdf_copy(m_ctx, nullptr, out.constData());
     fz_catch(m_ctx) error = fz_caught_message(m_ctx);
     QCOMPARE(QByteArray(error), QByteArray("ltv pdf, src or dst is null"));
 }

@@ -6,14 +6,14 @@
 
 #include "helpers/cert-chain-ossl.h"
 
-#include "gm_objects.h"
+#include "norbex_c_entries.h"
+
 #include "gm_pkcs12.h"
 #include "gm_pkcs7.h"
 #include "gm_pkcs7_sm2.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
-#include <openssl/provider.h>
 
 #include <limits.h>
 #include <stdio.h>
@@ -162,22 +162,15 @@ static void fnk_take_safes(STACK_OF(PKCS7) *safes, const char *pw, fnk_pfx_items
 	}
 }
 
-/* Files protected the old way (RC2, 3DES) need the legacy algorithms next to the default ones. */
-static void fnk_load_providers(void)
-{
-	OSSL_PROVIDER_try_load(NULL, "legacy", 1);
-}
-
 /* The items of the file; the caller frees them, also after a throw. */
 static void fnk_read_items(fz_context *ctx, const char *pfile, const char *pw, fnk_pfx_items *items)
 {
-	static CRYPTO_ONCE providers = CRYPTO_ONCE_STATIC_INIT;
 	STACK_OF(PKCS7) *safes = NULL;
 	PKCS12 *p12 = NULL;
 	FILE *file;
 
-	CRYPTO_THREAD_run_once(&providers, fnk_load_providers);
-	GM_init_objects();
+	/* With the legacy algorithms too: files protected the old way (RC2, 3DES) read as a wrong PIN without. */
+	norbex_openssl_init();
 	ERR_clear_error();
 	if (!pfile || !(file = fopen(pfile, "rb")))
 		fz_throw(ctx, FZ_ERROR_GENERIC, "Can't open pfx file: %s", pfile ? pfile : "");
