@@ -5,8 +5,6 @@
 
 #include <openssl/x509.h>
 
-#include <stddef.h>
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -45,9 +43,6 @@ pdf_pkcs7_designated_name *x509_designated_name(fz_context *ctx, X509 *cert);
  * has no signer or does not carry that certificate. */
 pdf_pkcs7_designated_name *pkcs7_openssl_designated_name(fz_context *ctx, const unsigned char *der, int len);
 void pkcs7_openssl_drop_designated_name(fz_context *ctx, pdf_pkcs7_designated_name *name);
-
-/* libcurl's write callback: appends to the memory BIO given as its user data. */
-size_t curl_write(void *data, size_t size, size_t count, void *bio);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,5 @@
 #include "pkcs7-timestamp.h"
 
-#include "pkcs7-signer.h"
-
 #include "norbex_c_entries.h"
 
 #include "gm_ts.h"

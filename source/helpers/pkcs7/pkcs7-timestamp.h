@@ -3,6 +3,8 @@
 
 #include <openssl/pkcs7.h>
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,6 +14,9 @@ extern "C" {
  * imprint. A token that cannot be had, is not granted or does not match prints "\n add ts failure"
  * on standard output and leaves si as it was. */
 void fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url);
+
+/* libcurl's write callback: appends to the memory BIO given as its user data. */
+size_t curl_write(void *data, size_t size, size_t count, void *bio);
 
 #ifdef __cplusplus
 }
