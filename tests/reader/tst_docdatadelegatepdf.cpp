@@ -2,6 +2,8 @@
 #include "CryptoFixtures.h"
 #include "FileSizeLimit.h"
 #include "PdfFixture.h"
+#include "TestHttpServer.h"
+#include "TestTimestampAuthority.h"
 #include "common/TrustSettings.h"
 #include "docdatadelegate.h"
 #include "pdf/pdf-safe.h"
@@ -24,13 +26,14 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What verifypdf says of the first signature of the file: status, page and rectangle.
+// What verifypdf says of the first signature of the file: status, page, rectangle and token.
 struct FirstSignature
 {
     int count = 0;
     int status = -1;
     int page = -1;
     QList<float> rect;
+    bool stamped = false;
 };
 
 FirstSignature firstSignature(const QString &path)
@@ -47,6 +50,7 @@ FirstSignature firstSignature(const QString &path)
         found.status = info.sigs->status;
         found.page = info.sigs->page;
         found.rect = {info.sigs->rect[0], info.sigs->rect[1], info.sigs->rect[2], info.sigs->rect[3]};
+        found.stamped = info.sigs->ts_token_len > 0;
     }
     free_pdf_info(ctx, &info);
     fz_drop_context(ctx);
@@ -63,6 +67,7 @@ private slots:
     void init();
     void cleanup();
     void stampSignsWorkingCopy();
+    void timestampServerFromSettings();
     void failureLeavesCopy_data();
     void failureLeavesCopy();
 
@@ -158,7 +163,28 @@ void TestDocDataDelegatePdf::stampSignsWorkingCopy()
     QCOMPARE(signature.status, 0);
     QCOMPARE(signature.page, 1);
     QCOMPARE(signature.rect, QList<float>({250, 617, 350, 667}));
+    QVERIFY(!signature.stamped);
     QVERIFY(readAll(m_copy).startsWith(readAll(m_dir.filePath("base.pdf"))));
+}
+
+void TestDocDataDelegatePdf::timestampServerFromSettings()
+{
+    const TestTimestampAuthority tsa(KeyType::EcP256);
+    QVERIFY(!tsa.isNull());
+    TestHttpServer server;
+    server.route("/tsa", [&tsa](const TestHttpRequest &r) { return TestHttpResponse::ok(tsa.reply(r.body)); });
+    QVERIFY(server.start());
+    {
+        QSettings settings(RdServiceSettings::file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Server/timestamp"), server.url("/tsa"));
+    }
+    const auto doc = delegate(QString::fromLatin1(kPin), m_picture);
+    QList<int> pages;
+    const int result = stamp(*doc, 0, &pages);
+    QSettings(RdServiceSettings::file(), QSettings::IniFormat).remove(QStringLiteral("Server/timestamp"));
+    QCOMPARE(result, 0);
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY(firstSignature(m_copy).stamped);
 }
 
 void TestDocDataDelegatePdf::failureLeavesCopy_data()
