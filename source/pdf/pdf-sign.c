@@ -58,6 +58,14 @@ static int fnk_copy_stream(FILE *in, FILE *out)
 	return !ferror(in);
 }
 
+/* 1 when both paths name one file (device and inode), however they are written. */
+static int fnk_same_file(const char *a, const char *b)
+{
+	struct stat sa, sb;
+
+	return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int copy_file(const char *src, const char *dst)
 {
 	FILE *in, *out;
@@ -65,6 +73,9 @@ int copy_file(const char *src, const char *dst)
 
 	if (!src || !dst)
 		return 1;
+	/* Removing dst would remove src: it holds the bytes already. */
+	if (fnk_same_file(src, dst))
+		return 0;
 	remove(dst);
 	if (!(in = fopen(src, "rb")))
 		return 1;

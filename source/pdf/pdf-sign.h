@@ -37,7 +37,7 @@ void sign_pfx(fz_context *ctx, const char *src, const char *pfx_path, const char
 void get_new_sig_name(fz_context *ctx, struct fnk_sig_widget_s *list, char *name);
 
 /* Replaces dst with a byte copy of src: 0, or 1 when a path is missing or a file cannot be opened
- * or written. The two must name different files. */
+ * or written. Two paths of one file (compared by device and inode) leave it untouched: 0. */
 int copy_file(const char *src, const char *dst);
 
 /* MuPDF's pdf_sign_signature with the parameters: a visible widget (a Rect with area) gets the

@@ -855,6 +855,15 @@ void TestPdfSign::copyFile()
     QCOMPARE(readAll(dst), QByteArray("new bytes"));
     QCOMPARE(copy_file(QFile::encodeName(path("missing")).constData(), QFile::encodeName(dst).constData()), 1);
     QCOMPARE(copy_file(nullptr, QFile::encodeName(dst).constData()), 1);
+    // The same file under another name, and through a hard link, is not removed.
+    const QString other = m_dir.path() + QStringLiteral("/./copy-src.bin");
+    QCOMPARE(copy_file(QFile::encodeName(src).constData(), QFile::encodeName(other).constData()), 0);
+    QCOMPARE(readAll(src), QByteArray("new bytes"));
+    const QString link = path("copy-link.bin");
+    QFile::remove(link);
+    QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(link).constData()), 0);
+    QCOMPARE(copy_file(QFile::encodeName(link).constData(), QFile::encodeName(src).constData()), 0);
+    QCOMPARE(readAll(src), QByteArray("new bytes"));
 }
 
 void TestPdfSign::clearSignature_data()
