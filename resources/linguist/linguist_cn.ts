@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DocDataDelegate</name>
+    <message>
+        <source>The path of the seal picture is too long.</source>
+        <translation>印章图片的路径过长。</translation>
+    </message>
+    <message>
+        <source>The PDF signer could not be started.</source>
+        <translation>无法启动PDF签名。</translation>
+    </message>
+    <message>
+        <source>The PDF could not be signed: %1</source>
+        <translation>PDF签名失败：%1</translation>
+    </message>
+</context>
+<context>
     <name>PassageMainWindow</name>
     <message>
         <source>File</source>
