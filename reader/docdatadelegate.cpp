@@ -125,6 +125,11 @@ void DocDataDelegate::setPageHeight(int height)
     pageHeight = height;
 }
 
+void DocDataDelegate::setDocumentType(DocmentType type)
+{
+    documentType = type;
+}
+
 void DocDataDelegate::addSignatures(Signatures *model)
 {
     signatures = model;
@@ -194,7 +199,7 @@ void DocDataDelegate::setDocInfo(CT_DocInfo &) {}
 
 bool DocDataDelegate::isPdf() const
 {
-    return tempPath.lastIndexOf(QLatin1String(".pdf")) > 0;
+    return documentType == Pdf;
 }
 
 int DocDataDelegate::stampFile(int page, const QPointF &point)

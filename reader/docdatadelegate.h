@@ -1,6 +1,8 @@
 #ifndef DOCDATADELEGATE_H
 #define DOCDATADELEGATE_H
 
+#include "docmenttype.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -34,6 +36,8 @@ public:
     void setCerDataPath(const QString &path);
     void setStampPin(const QString &pin);
     void setPageHeight(int height);
+    // The document's kind as its tab knows it; OFD until set.
+    void setDocumentType(DocmentType type);
     // No ownership is taken.
     void addSignatures(Signatures *model);
     Signatures *getSignatures();
@@ -81,6 +85,7 @@ private:
     QString cerDataPath;
     QString stampPin;
     int pageHeight = 0;
+    DocmentType documentType = Ofd;
 
     Q_DISABLE_COPY(DocDataDelegate)
 };
