@@ -122,9 +122,16 @@ RdCenterWidget::~RdCenterWidget()
         qDeleteAll(holder->getCtSealData());
         delete holder;
     }
+    dropDocDelegate();
+}
+
+void RdCenterWidget::dropDocDelegate()
+{
     if (docDelegate && docDelegate->getSignatures() != loadedSignatures)
         delete docDelegate->getSignatures();
     delete docDelegate;
+    docDelegate = nullptr;
+    loadedSignatures = nullptr;
 }
 
 void RdCenterWidget::initBanner()
@@ -201,7 +208,7 @@ void RdCenterWidget::addDocDelegate(DocDataDelegate* delegate)
 {
     if (!delegate || delegate == docDelegate)
         return;
-    delete docDelegate;
+    dropDocDelegate();
     docDelegate = delegate;
     loadedSignatures = delegate->getSignatures();
     docDelegate->setDocumentType(documentType);

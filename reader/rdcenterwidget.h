@@ -136,6 +136,8 @@ protected:
 
 private:
     void initBanner();
+    // Deletes the signing state with a signature list it made itself.
+    void dropDocDelegate();
     void showProperties(CT_SealData* sealData, int page);
     bool askPin();
     // The stamped seal picture on the page becomes the record's, or goes again when signing failed.

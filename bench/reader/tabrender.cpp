@@ -4,6 +4,7 @@
 // runs each; peak memory of this process and of mutool.
 
 #include "PackageFixture.h"
+#include "benchfigures.h"
 #include "TabLoader.h"
 #include "rdcenterwidget.h"
 #include "rddocscene.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
@@ -28,22 +28,6 @@ namespace {
 const int kPages = 500;
 const int kRuns = 3;
 const double kTargetFactor = 1.5;
-
-double ms(qint64 nanoseconds)
-{
-    return nanoseconds / 1e6;
-}
-
-// This process's peak resident memory in kB, from the kernel's high-water mark.
-qint64 peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = status.readAll();
-    const int at = text.indexOf("VmHWM:");
-    return at < 0 ? 0 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).simplified().split(' ').value(0).toLongLong();
-}
 
 // Nanoseconds for rendering every page; `checksum` keeps the work from being optimised away.
 qint64 renderPages(RdDocScene& scene, int pages, quint64& checksum)

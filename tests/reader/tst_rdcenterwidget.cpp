@@ -90,6 +90,14 @@ void addImagePages(RdCenterWidget& tab, int count)
     }
 }
 
+std::unique_ptr<QPrinter> pdfPrinter(const QString& file, QPrinter::PrinterMode mode)
+{
+    auto printer = std::make_unique<QPrinter>(mode);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
 int pdfPageCount(const QString& file)
 {
     QProcess mutool;
@@ -434,17 +442,15 @@ void TestRdCenterWidget::printing()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("printed.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    QVERIFY(!m_tab->printTo(printer)); // nothing has arrived yet
+    const std::unique_ptr<QPrinter> printer = pdfPrinter(file, QPrinter::HighResolution);
+    QVERIFY(!m_tab->printTo(*printer)); // nothing has arrived yet
     QVERIFY(!QFile::exists(file));
 
     m_tab->setPageCount(4);
     addImagePages(*m_tab, 3); // the fourth page is still loading
-    QVERIFY(m_tab->printTo(printer));
+    QVERIFY(m_tab->printTo(*printer));
     QCOMPARE(pdfPageCount(file), 3);
-    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::A4);
 }
 
 void TestRdCenterWidget::printingWhileLoading()
@@ -455,20 +461,13 @@ void TestRdCenterWidget::printingWhileLoading()
     const QString file = dir.filePath(QStringLiteral("printed.pdf"));
     int prints = 0;
     QTimer printTimer;
-    connect(&printTimer, &QTimer::timeout, this, [&]() {
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        prints += m_tab->printTo(printer) ? 1 : 0;
-    });
+    connect(&printTimer, &QTimer::timeout, this,
+            [&]() { prints += m_tab->printTo(*pdfPrinter(file, QPrinter::ScreenResolution)) ? 1 : 0; });
     printTimer.start(5);
     QVERIFY(loadIntoTab(*m_tab, package));
     printTimer.stop();
 
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    QVERIFY(m_tab->printTo(printer));
+    QVERIFY(m_tab->printTo(*pdfPrinter(file, QPrinter::ScreenResolution)));
     QCOMPARE(pdfPageCount(file), 3);
     qInfo() << prints << "prints during the load";
 }
