@@ -79,6 +79,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const qint64 load = clock.nsecsElapsed();
+    const qint64 loadPeak = peakRssKb();
     RdDocScene& scene = *tab.findChild<RdDocView*>()->getScene();
     const int pages = scene.getListPageItem().size();
 
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     qint64 render = std::numeric_limits<qint64>::max();
     for (int run = 0; run < kRuns; ++run)
         render = std::min(render, renderPages(scene, pages, checksum));
+    const qint64 renderPeak = peakRssKb();
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -121,7 +123,9 @@ int main(int argc, char* argv[])
         << kRuns << ")\n"
         << "factor: " << factor << " (target within " << kTargetFactor << ") "
         << (factor <= kTargetFactor ? "met" : "NOT met") << "\n"
-        << "peak RSS: tab process " << tabPeak / 1024 << " MB, mutool " << children.ru_maxrss / 1024 << " MB\n"
+        << "peak RSS: tab process " << loadPeak / 1024 << " MB after the load, " << renderPeak / 1024
+        << " MB after rendering, " << tabPeak / 1024 << " MB after printing; mutool " << children.ru_maxrss / 1024
+        << " MB\n"
         << "checksum " << checksum << "\n";
     return 0;
 }

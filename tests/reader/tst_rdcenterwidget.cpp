@@ -252,6 +252,10 @@ void TestRdCenterWidget::thumbnails()
     QCOMPARE(filledThumbnails(*m_tab), 0);
     QCOMPARE(timer->interval(), 100);
     QVERIFY(timer->isActive());
+    // One thumbnail a tick; a tab without pages stops at its first tick.
+    m_tab->onLoadThumbnail();
+    QCOMPARE(filledThumbnails(*m_tab), qMin(pages, 1));
+    QCOMPARE(timer->isActive(), pages > 1);
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
     QCOMPARE(filledThumbnails(*m_tab), pages);
     m_tab->onCollected(false);
