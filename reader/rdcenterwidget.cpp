@@ -52,16 +52,6 @@ QString certificateText(const CT_SealData& record)
     return QString::fromLatin1(record.signCert.constData());
 }
 
-// The page as paper shows it: an opaque picture prints without a transparency mask, at half the size.
-QImage onWhite(const QImage& page)
-{
-    QImage opaque(page.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, page);
-    return opaque;
-}
-
 // Streams the file into its target through a temporary file beside it, renamed only when complete.
 bool replaceFile(const QString& source, const QString& target)
 {
@@ -772,7 +762,7 @@ bool RdCenterWidget::printTo(QPrinter& printer)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QSize sheet = painter.viewport().size();
     for (int i = 0; i < pages; ++i) {
-        const QImage image = onWhite(docView->getPageImage(i));
+        const QImage image = docView->getPageImage(i);
         // Drawn into the fitted rectangle rather than scaled first: at printer resolution a scaled
         // copy of every page would take hundreds of megabytes.
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size().scaled(sheet, Qt::KeepAspectRatio))), image);
