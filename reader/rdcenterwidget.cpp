@@ -237,6 +237,14 @@ void RdCenterWidget::addOfdPage(const QSizeF& size, QList<OfdDrawData*> list)
     docView->getScene()->addOfdPage(size, list);
 }
 
+int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
+{
+    const int count = delegate ? delegate->getPageListCount() : 0;
+    for (int i = 0; i < count; ++i)
+        docView->updatePageImage(QImage(delegate->getPage(i)->getPageImagePath()), i);
+    return count;
+}
+
 void RdCenterWidget::addPdfImageItem(const QImage& image)
 {
     leftWidget->addThumbailItem(image);

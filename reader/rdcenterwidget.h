@@ -103,6 +103,8 @@ public:
     // Prints every page that has arrived, one per A4 sheet, scaled to fit at the top left. False when
     // there was nothing to print or the printer could not be started.
     bool printTo(QPrinter& printer);
+    // Replaces each page picture by the image file of the delegate's page; the delegate's page count.
+    int updateDocDataDelegate(DocDataDelegate* delegate);
 
 signals:
     // The buffers of cerInfo and certList are released once the signal returns.

@@ -6,6 +6,7 @@
 #include "TabLoader.h"
 #include "TestSealSigner.h"
 #include "docdatadelegate.h"
+#include "docpagedelegate.h"
 #include "rdcenterwidget.h"
 #include "rddocscene.h"
 #include "rddocview.h"
@@ -130,6 +131,7 @@ private slots:
     void listRequests();
     void printing();
     void printingWhileLoading();
+    void pageImagesFromDelegate();
 
 private:
     QPushButton* bannerButton(int which) const;
@@ -474,6 +476,28 @@ void TestRdCenterWidget::printingWhileLoading()
     QVERIFY(m_tab->printTo(*pdfPrinter(file, QPrinter::ScreenResolution)));
     QCOMPARE(pdfPageCount(file), 3);
     qInfo() << prints << "prints during the load";
+}
+
+void TestRdCenterWidget::pageImagesFromDelegate()
+{
+    QTemporaryDir dir;
+    m_tab->setDocumentType(Pdf);
+    addImagePages(*m_tab, 2);
+    QCOMPARE(m_tab->updateDocDataDelegate(nullptr), 0);
+    DocDataDelegate delegate;
+    for (const QColor& color : {QColor(Qt::red), QColor(Qt::green)}) {
+        QImage image(100, 140, QImage::Format_RGB32);
+        image.fill(color);
+        const QString file = dir.filePath(color.name() + QStringLiteral(".png"));
+        QVERIFY(image.save(file));
+        auto* page = new DocPageDelegate;
+        page->setPageImagePath(file);
+        delegate.addPage(page);
+    }
+    QCOMPARE(m_tab->updateDocDataDelegate(&delegate), 2);
+    RdDocScene* scene = m_tab->findChild<RdDocView*>()->getScene();
+    QCOMPARE(scene->getPageImage(0).pixelColor(50, 70), QColor(Qt::red));
+    QCOMPARE(scene->getPageImage(1).pixelColor(50, 70), QColor(Qt::green));
 }
 
 QTEST_MAIN(TestRdCenterWidget)
