@@ -151,6 +151,11 @@ void DocDataDelegate::setPageHeight(int height)
     pageHeight = height;
 }
 
+void DocDataDelegate::setDocumentType(DocmentType type)
+{
+    documentType = type;
+}
+
 void DocDataDelegate::addSignatures(Signatures *model)
 {
     signatures = model;
@@ -235,7 +240,7 @@ void DocDataDelegate::setDocInfo(CT_DocInfo &) {}
 
 bool DocDataDelegate::isPdf() const
 {
-    return tempPath.lastIndexOf(QLatin1String(".pdf")) > 0;
+    return documentType == Pdf;
 }
 
 QString DocDataDelegate::stampError() const

@@ -1,6 +1,8 @@
 #ifndef DOCDATADELEGATE_H
 #define DOCDATADELEGATE_H
 
+#include "docmenttype.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -36,6 +38,8 @@ public:
     void setCerDataPath(const QString &path);
     void setStampPin(const QString &pin);
     void setPageHeight(int height);
+    // The document's kind as its tab knows it; OFD until set.
+    void setDocumentType(DocmentType type);
     // No ownership is taken.
     void addSignatures(Signatures *model);
     Signatures *getSignatures();
@@ -96,6 +100,7 @@ private:
     QString stampPin;
     int pageHeight = 0; // stored for the tab: a PDF stamp takes the clicked page's own geometry
     QString stampErrorText;
+    DocmentType documentType = Ofd;
 
     Q_DISABLE_COPY(DocDataDelegate)
 };

@@ -85,6 +85,18 @@
         <source>Signed and all signatures are valid</source>
         <translation>已签名且所有签名都有效</translation>
     </message>
+    <message>
+        <source>The seal could not be placed (error code %1).</source>
+        <translation>盖章失败（错误码 %1）。</translation>
+    </message>
+    <message>
+        <source>The working folder of this document is incomplete; the file was not saved.</source>
+        <translation>此文档的工作文件夹不完整，文件未保存。</translation>
+    </message>
+    <message>
+        <source>The file could not be saved; it was left as it was.</source>
+        <translation>文件保存失败，原文件未作改动。</translation>
+    </message>
 </context>
 <context>
     <name>RdProgressWidget</name>

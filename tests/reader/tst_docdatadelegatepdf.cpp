@@ -126,6 +126,7 @@ std::unique_ptr<DocDataDelegate> TestDocDataDelegatePdf::delegate(const QString 
 {
     auto doc = std::make_unique<DocDataDelegate>();
     doc->setTempPath(m_copy);
+    doc->setDocumentType(Pdf);
     doc->setCerDataPath(m_pfx);
     doc->setSealDataPath(picture);
     doc->setStampPin(pin);
