@@ -15,6 +15,7 @@
 #include "rddocview.h"
 #include "rdlefttoolwidget.h"
 #include "rdpageitem.h"
+#include "rdpdfdocument.h"
 #include "rdpkidelegate.h"
 #include "rdprogresswidget.h"
 #include "rdsealitem.h"
@@ -123,6 +124,7 @@ RdCenterWidget::~RdCenterWidget()
         delete holder;
     }
     dropDocDelegate();
+    RdPdfDocument::release(&fzContext, &fzDocument);
 }
 
 void RdCenterWidget::dropDocDelegate()
@@ -357,7 +359,26 @@ void RdCenterWidget::onScrollChange(int page)
 {
     currentPage = page;
     leftWidget->onThumbChecked(page);
+    if (zoomChanged && page >= 0)
+        updateDocument(fzContext, fzDocument, getZoomScale(), page);
     emit sigPageChange(currentPage);
+}
+
+void RdCenterWidget::pagechangezoom()
+{
+    zoomChanged = true;
+}
+
+void RdCenterWidget::updateDocument(fz_context* ctx, fz_document* doc, double zoom, int current)
+{
+    if (!ctx)
+        return;
+    const bool rendered = RdPdfDocument::renderPages(ctx, doc, zoom, current + 1, [this](int page, const QImage& image) {
+        updatePagesImage(image, page);
+    });
+    // Given up once it fails: later zoom steps do nothing, and closing releases nothing twice.
+    if (!rendered && ctx == fzContext)
+        RdPdfDocument::release(&fzContext, &fzDocument);
 }
 
 void RdCenterWidget::onResizeUi()

@@ -31,6 +31,8 @@ class Signatures;
 class TipsWidget;
 struct CertDetailInfo_st;
 struct OfdDrawData;
+struct fz_context;
+struct fz_document;
 
 // The name under which a certificate's display record travels in signals.
 typedef struct CertDetailInfo_st CertDetailInfo;
@@ -78,6 +80,9 @@ public:
     void setZoomScale(double scale);
     double getZoomScale() const;
     void updatePagesImage(const QImage& image, int page);
+    // Re-renders PDF pages 0 .. current + 1 at zoom. When the pages cannot be counted or one cannot be
+    // rendered, the tab releases its own document and context and forgets them.
+    void updateDocument(fz_context* ctx, fz_document* doc, double zoom, int current);
     bool isModify() const;
 
     // Seal records and banner. The holders and their records pass to the tab.
@@ -129,6 +134,13 @@ public slots:
     void onLoadThumbnail();
     // Takes the record over.
     void onFinshSignOFD(CT_SealData* sealData, int npageno);
+    // After the first zoom change of a PDF tab, moving to another page re-renders the pages up to it.
+    void pagechangezoom();
+
+public:
+    // A PDF tab's MuPDF handles, written by the main window; the tab releases them with itself.
+    fz_context* fzContext = nullptr;   // owned
+    fz_document* fzDocument = nullptr; // owned
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -181,6 +193,7 @@ private:
     RdAttributeDialog* attributeDialog; // owned, top-level
     bool modified = false;
     int pdfPageHeight = 0;
+    bool zoomChanged = false;
     DocmentType documentType = Ofd;
     bool thumbnailsPending = false;
     RdShowcertificationresults* resultDialog; // owned, top-level
