@@ -1,4 +1,6 @@
+#include "FixtureFile.h"
 #include "PdfFixture.h"
+#include "PdfSamples.h"
 #include "docdatadelegate.h"
 #include "rdcenterwidget.h"
 #include "rddocscene.h"
@@ -7,7 +9,6 @@
 #include "rdpdfdocument.h"
 #include "rdpdfopening.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,13 +18,6 @@
 namespace {
 
 const int kPages = 4;
-
-// A page tree that counts two pages and holds one: the first renders, the second cannot.
-const char kBrokenSecondPage[] = "%PDF-1.4\n"
-                                 "1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
-                                 "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 2>> endobj\n"
-                                 "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]>> endobj\n"
-                                 "trailer <</Root 1 0 R>>\n%%EOF\n";
 
 } // namespace
 
@@ -124,9 +118,7 @@ void TestRdCenterWidgetPdf::scrollingAfterAZoomRerenders()
 void TestRdCenterWidgetPdf::documentThatFailsIsReleasedOnce()
 {
     const QString file = m_dir.filePath("broken.pdf");
-    QFile broken(file);
-    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(kBrokenSecondPage) > 0);
-    broken.close();
+    QVERIFY(writeFixture(file, PdfSamples::brokenSecondPage()));
     m_tab = std::make_unique<RdCenterWidget>();
     QVERIFY(!openIntoTab(file));
     // The opening keeps the first page; a failed opening leaves the tab no handles.

@@ -1,6 +1,7 @@
 #include "CT_SealData.h"
 #include "CryptoFixtures.h"
 #include "PdfFixture.h"
+#include "PdfSamples.h"
 #include "PdfSigner.h"
 #include "WorkRoot.h"
 #include "rdpdfdocument.h"
@@ -68,17 +69,6 @@ struct Delivered
         };
     }
 };
-
-// A page tree that counts two pages and holds one: the first renders, the second cannot.
-const char kBrokenSecondPage[] = "%PDF-1.4\n"
-                                 "1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
-                                 "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 2>> endobj\n"
-                                 "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]>> endobj\n"
-                                 "trailer <</Root 1 0 R>>\n%%EOF\n";
-const char kNoPages[] = "%PDF-1.4\n"
-                        "1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
-                        "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
-                        "trailer <</Root 1 0 R>>\n%%EOF\n";
 
 } // namespace
 
@@ -192,7 +182,7 @@ void TestRdPdfOpening::failedOpeningsLeaveNothing_data()
     QTest::newRow("missing file") << QByteArray() << false;
     QTest::newRow("empty file") << QByteArray() << true;
     QTest::newRow("not a PDF") << QByteArray("just some words\n") << true;
-    QTest::newRow("no pages") << QByteArray(kNoPages) << true;
+    QTest::newRow("no pages") << PdfSamples::noPages() << true;
 }
 
 void TestRdPdfOpening::failedOpeningsLeaveNothing()
@@ -218,7 +208,7 @@ void TestRdPdfOpening::failedOpeningsLeaveNothing()
 void TestRdPdfOpening::pageThatCannotRender()
 {
     const QString file = path("broken-page.pdf");
-    QVERIFY(writeFixture(file, kBrokenSecondPage));
+    QVERIFY(writeFixture(file, PdfSamples::brokenSecondPage()));
     const QStringList before = rootEntries();
     {
         RdPdfOpening opening;
@@ -303,7 +293,7 @@ void TestRdPdfOpening::rerenderAtZoom()
 
 void TestRdPdfOpening::rerenderStopsAtABrokenPage()
 {
-    QVERIFY(writeFixture(path("broken-rerender.pdf"), kBrokenSecondPage));
+    QVERIFY(writeFixture(path("broken-rerender.pdf"), PdfSamples::brokenSecondPage()));
     RdPdfDocument document;
     QVERIFY(document.open(path("broken-rerender.pdf")));
     int delivered = 0;

@@ -1,0 +1,16 @@
+#ifndef PDFSAMPLES_H
+#define PDFSAMPLES_H
+
+#include <QByteArray>
+
+// Small hand-written PDF files for the failure paths of opening and rendering.
+namespace PdfSamples {
+
+// A page tree that counts two pages and holds one: the first renders, the second cannot.
+QByteArray brokenSecondPage();
+// A page tree without pages.
+QByteArray noPages();
+
+} // namespace PdfSamples
+
+#endif
