@@ -2,14 +2,14 @@
 // text, 20 paths and an image. Usage: fennick_makeofd <output.ofd> [pages, default 3]
 #include "PackageFixture.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     bool ok = true;
     const int pages = arguments.size() > 2 ? arguments.at(2).toInt(&ok) : 3;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program, writes a 3-page OFD and takes a screenshot of the main window showing it, under
-# a virtual X server. The terms of use count as accepted in the private working folder it runs in.
+# a virtual X server with a window manager (for the title bar and the maximized window). The terms of
+# use count as accepted in the private working folder it runs in.
 # Usage: tools/screenshot-window.sh [output.png, default build/window.png]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,12 +20,13 @@ mkdir -p "$(dirname "$out")"
 cd "$work"
 export XDG_RUNTIME_DIR="$work"
 xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+  openbox & wm=$!
   "$1" "$2" & pid=$!
   # Wait for the window (at most 20 s), then give the pages time to arrive.
   i=0
   while [ $i -lt 40 ] && ! xwininfo -root -tree | grep -q "\"Fennick\""; do sleep 0.5; i=$((i + 1)); done
   sleep 3
   import -window root "$3"
-  kill $pid; wait $pid || true
+  kill $pid $wm; wait $pid || true
 ' sh "$build/reader/fennick" "$work/sample.ofd" "$out"
 echo "$out"
