@@ -1,6 +1,7 @@
 #include "docdatadelegate.h"
 
 #include "doc_ofdconvertor.h"
+#include "docpagedelegate.h"
 #include "packagesnapshot.h"
 
 #include "CT_SealData.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 
@@ -48,11 +50,13 @@ int nextEntryId(const Signatures &model)
     return int(next);
 }
 
-// The document folder of an entry: its location up to the first "/Signs".
+// The document folder of an entry: its location up to the first "/Signs" inside the package, so
+// that a working folder named after a file such as "Signs.ofd" is not cut.
 QString entryDocumentFolder(const CT_Signature &entry)
 {
-    const QString path = entry.BaseLoc.absolutePath;
-    const int cut = path.indexOf(QLatin1String("/Signs"));
+    const QString path = PackagePath::cleaned(entry.BaseLoc.absolutePath);
+    const QString root = PackagePath::findRoot(QFileInfo(path).path());
+    const int cut = path.indexOf(QLatin1String("/Signs"), root.size());
     return cut < 0 ? path : path.left(cut);
 }
 
@@ -89,6 +93,7 @@ DocDataDelegate::~DocDataDelegate()
 {
     qDebug() << "~DocDataDelegate start";
     SecretText::wipe(stampPin);
+    qDeleteAll(pages);
     qDebug() << "~DocDataDelegate finish";
 }
 
@@ -138,6 +143,21 @@ Signatures *DocDataDelegate::getSignatures()
 const Signatures *DocDataDelegate::getSignatures() const
 {
     return signatures;
+}
+
+void DocDataDelegate::addPage(DocPageDelegate *page)
+{
+    pages.append(page);
+}
+
+DocPageDelegate *DocDataDelegate::getPage(int index) const
+{
+    return index >= 0 && index < pages.size() ? pages.at(index) : nullptr;
+}
+
+int DocDataDelegate::getPageListCount() const
+{
+    return pages.size();
 }
 
 void DocDataDelegate::setPageImageDir(const QString &dir)

@@ -1,6 +1,7 @@
 #ifndef DOCDATADELEGATE_H
 #define DOCDATADELEGATE_H
 
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -11,6 +12,7 @@
 class CT_CommonData;
 class CT_DocInfo;
 class CT_SealData;
+class DocPageDelegate;
 class Res;
 class SealDo;
 class Signatures;
@@ -24,7 +26,7 @@ class DocDataDelegate : public QObject
 
 public:
     explicit DocDataDelegate(QObject *parent = nullptr);
-    // Wipes the stored PIN.
+    // Wipes the stored PIN and deletes the page delegates.
     ~DocDataDelegate() override;
 
     void setTempPath(const QString &path);
@@ -38,6 +40,11 @@ public:
     void addSignatures(Signatures *model);
     Signatures *getSignatures();
     const Signatures *getSignatures() const;
+    // The delegate takes the page over.
+    void addPage(DocPageDelegate *page);
+    // Null outside 0 .. count - 1.
+    DocPageDelegate *getPage(int index) const;
+    int getPageListCount() const;
 
     void setPageImageDir(const QString &dir);
     QString getPageImageDir() const;
@@ -77,6 +84,7 @@ private:
     QString filePath;
     QString tempPath;
     Signatures *signatures = nullptr; // not owned
+    QList<DocPageDelegate *> pages; // owned
     QString sealDataPath;
     QString cerDataPath;
     QString stampPin;

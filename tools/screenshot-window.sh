@@ -9,11 +9,11 @@ out=$(realpath -m "${1:-$root/build/window.png}")
 build="$root/build/normal"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fennick fennick_makeofd
+cmake --build "$build" -j "$(nproc)" --target fennick fennick_ofdsample
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tools/fennick_makeofd" "$work/sample.ofd" 3
+"$build/tools/ofdview/fennick_ofdsample" "$work/sample.ofd"
 mkdir -p "$work/profiles"
 printf '[General]\nuse=1\n' >"$work/profiles/settings.ini"
 mkdir -p "$(dirname "$out")"
@@ -25,7 +25,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
   # Wait for the window (at most 20 s), then give the pages time to arrive.
   i=0
   while [ $i -lt 40 ] && ! xwininfo -root -tree | grep -q "\"Fennick\""; do sleep 0.5; i=$((i + 1)); done
-  sleep 3
+  sleep 5
   import -window root "$3"
   kill $pid $wm; wait $pid || true
 ' sh "$build/reader/fennick" "$work/sample.ofd" "$out"

@@ -1,18 +1,25 @@
 #include "CT_SealData.h"
 #include "CT_Signature.h"
+#include "CT_SignedInfo.h"
+#include "CT_StampAnnot.h"
 #include "CryptoFixtures.h"
+#include "LoadRecorder.h"
 #include "PackageFixture.h"
-#include "SealDo.h"
+#include "Signature.h"
 #include "Signatures.h"
+#include "TestHttpServer.h"
 #include "TestSeal.h"
-#include "TestSealSigner.h"
-#include "common/TrustSettings.h"
+#include "ZipFixture.h"
+#include "ZipTool.h"
 #include "doc_ofdconvertor.h"
 #include "docdatadelegate.h"
+#include "docpagedelegate.h"
+#include "rdpkidelegate.h"
 
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QImageReader>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,12 +65,23 @@ private slots:
     void emptyListGetsEntry();
     void listingStaysInside();
     void pinClearedWithNewCertificate();
+    void savedAndReopened_data();
+    void savedAndReopened();
+    void changedCopy_data();
+    void changedCopy();
+    void pageDelegates();
 
 private:
     std::unique_ptr<DocDataDelegate> delegate(const QString &pin = QString::fromLatin1(kPin));
     int stamp(DocDataDelegate &doc, int page, CT_SealData **record);
+    // Opens `file` through the loader as the reader does, stamps the pages in turn and saves the
+    // working folder over the file.
+    bool stampOpened(const QString &file, const QList<int> &pages);
+    // The seal records of every page of `file` as the loader reads it.
+    QList<QList<CT_SealData *>> reopen(LoadRecorder &recorder, const QString &file);
 
     QTemporaryDir m_dir;
+    TestHttpServer m_server;
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_pkg;
     QString m_pfx;
@@ -74,19 +92,26 @@ private:
 
 void TestDocDataDelegate::initTestCase()
 {
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
     QVERIFY(m_dir.isValid());
-    const TestSealSigner signer = TestSealSigner::make();
-    QVERIFY(!signer.signer.isNull());
-    m_pfx = writeFixture(m_dir, QStringLiteral("signer.pfx"), signer.pkcs12(kPin));
+    QVERIFY(m_server.start());
+    // Root, intermediate and signer; the signer's issuers are found over their AIA addresses.
+    const TestIdentity root =
+        TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Stamp Test Root"));
+    CertificateProfile middle = CertificateProfile::authority("Stamp Test Intermediate");
+    middle.caIssuersUrl = m_server.url("/root.cer");
+    const TestIdentity intermediate = root.issue(TestKey::generate(KeyType::Sm2), middle);
+    CertificateProfile leaf = CertificateProfile::endEntity("Stamp Test Signer");
+    leaf.caIssuersUrl = m_server.url("/intermediate.cer");
+    const TestIdentity signer = intermediate.issue(TestKey::generate(KeyType::Sm2), leaf);
+    QVERIFY(!signer.isNull());
+    m_server.route("/root.cer", TestHttpResponse::ok(root.certificate().der()));
+    m_server.route("/intermediate.cer", TestHttpResponse::ok(intermediate.certificate().der()));
+    m_pfx = writeFixture(m_dir, QStringLiteral("signer.pfx"), signer.pkcs12(kPin, {intermediate.certificate()}));
     m_sealBytes = TestSeal::der();
     m_seal = writeFixture(m_dir, QStringLiteral("user.esl"), m_sealBytes);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
-    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
-    QVERIFY(writeFixture(m_dir.filePath("roots/root.pem"), signer.root.certificate().pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
-    settings->setValue(TrustSettings::userRootsKey, QString());
-    settings->sync();
+    QVERIFY(trustOnly(root.certificate(), m_dir.path()));
 }
 
 void TestDocDataDelegate::init()
@@ -136,9 +161,8 @@ void TestDocDataDelegate::firstSeal()
     QCOMPARE(stamp(*doc, 0, &record), 0);
     QVERIFY(record);
     QCOMPARE(record->sealKind, 2);
-    // The engine's own check of the signer; this fixture's chain is not completed offline.
-    QCOMPARE(record->certStatus, SealDo::VerifyCertsValidity(QString::fromLatin1(record->signCert)));
     QVERIFY(!record->signCert.isEmpty());
+    QCOMPARE(record->certStatus, 0);
     QCOMPARE(record->pageIndex, 0);
     QCOMPARE(record->x, 320.0);
     QCOMPARE(record->y, 220.0);
@@ -307,6 +331,171 @@ void TestDocDataDelegate::pinClearedWithNewCertificate()
     doc->setStampPin(QString::fromLatin1(kPin));
     QCOMPARE(stamp(*doc, 0, &record), 0);
     delete doc->getSignatures();
+}
+
+bool TestDocDataDelegate::stampOpened(const QString &file, const QList<int> &pages)
+{
+    LoadRecorder recorder;
+    recorder.start(file);
+    if (!recorder.wait() || recorder.failed)
+        return false;
+    auto doc = delegate();
+    doc->setTempPath(recorder.tempPath);
+    doc->addSignatures(recorder.signatures);
+    bool stamped = true;
+    for (int page : pages) {
+        CT_SealData *record = nullptr;
+        stamped = stamped && stamp(*doc, page, &record) == 0 && record && record->certStatus == 0;
+    }
+    if (!recorder.signatures)
+        delete doc->getSignatures();
+    return stamped && ZipTool::compressDir(file, recorder.tempPath, true);
+}
+
+QList<QList<CT_SealData *>> TestDocDataDelegate::reopen(LoadRecorder &recorder, const QString &file)
+{
+    QList<QList<CT_SealData *>> seals;
+    recorder.start(file);
+    if (!recorder.wait() || recorder.failed)
+        return seals;
+    ZipTool::deleteFolder(recorder.tempPath);
+    for (const PageInfo *page : qAsConst(recorder.pages))
+        seals << page->pkiDelegate->getCtSealData();
+    return seals;
+}
+
+void TestDocDataDelegate::savedAndReopened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<bool>("reopenBetween");
+    QTest::addColumn<QStringList>("entryIds");
+    const QStringList oneSession{"1", "3"};
+    const QStringList twoSessions{"1", "2"};
+    QTest::newRow("one session") << "contract.ofd" << false << false << oneSession;
+    QTest::newRow("reopened between the seals") << "contract.ofd" << false << true << twoSessions;
+    QTest::newRow("named Doc_test.ofd") << "Doc_test.ofd" << false << false << oneSession;
+    QTest::newRow("named Doc_test.ofd, reopened") << "Doc_test.ofd" << false << true << twoSessions;
+    QTest::newRow("holding Doc_0/Res/Doc_logo.png") << "contract.ofd" << true << false << oneSession;
+    QTest::newRow("holding Doc_logo.png, reopened") << "contract.ofd" << true << true << twoSessions;
+    QTest::newRow("named Signs.ofd, reopened") << "Signs.ofd" << false << true << twoSessions;
+}
+
+// Seals on pages 0 and 1 of an opened file, saved and reopened through the loader, in one session
+// or with the file saved and reopened in between.
+void TestDocDataDelegate::savedAndReopened()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, logo);
+    QFETCH(bool, reopenBetween);
+    QFETCH(QStringList, entryIds);
+    PackageFixture::Files files = PackageFixture::generated(2);
+    if (logo)
+        files["Doc_0/Res/Doc_logo.png"] = files["Doc_0/Res/image_3.png"];
+    const QString file = m_work->filePath(name);
+    QVERIFY(PackageFixture::writeZip(file, files));
+
+    if (reopenBetween) {
+        QVERIFY(stampOpened(file, {0}));
+        LoadRecorder recorder;
+        const QList<QList<CT_SealData *>> seals = reopen(recorder, file);
+        QCOMPARE(seals.size(), 2);
+        QCOMPARE(seals.at(0).size(), 1);
+        QCOMPARE(seals.at(1).size(), 0);
+        QCOMPARE(seals.at(0).first()->docChanged, false);
+        QCOMPARE(seals.at(0).first()->certStatus, 0);
+        QVERIFY(stampOpened(file, {1}));
+    } else {
+        QVERIFY(stampOpened(file, {0, 1}));
+    }
+
+    const QStringList entries = ZipTool::getFileList(file);
+    for (const char *entry : {"Signature.xml", "Seal.esl", "SignedValue.dat"})
+        QVERIFY2(entries.contains(QStringLiteral("Doc_0/Signs/Sign_1/") + entry), entry);
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData *>> seals = reopen(recorder, file);
+    QCOMPARE(seals.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        QCOMPARE(seals.at(page).size(), 1);
+        QCOMPARE(seals.at(page).first()->docChanged, false);
+        QCOMPARE(seals.at(page).first()->certStatus, 0);
+    }
+    QStringList ids;
+    for (const CT_Signature *entry : qAsConst(*recorder.signatures->SignatureEntries))
+        ids << QString::number(entry->ID.id);
+    QCOMPARE(ids, entryIds);
+    const CT_Signature *second = recorder.signatures->SignatureEntries->last();
+    QVERIFY(second->BaseLoc.absolutePath.endsWith("/Doc_0/Signs/Sign_1/Signature.xml"));
+    QCOMPARE(second->SignatureList->first()->SignedInfo->StampAnnot->ID.id, qint64(20));
+}
+
+void TestDocDataDelegate::changedCopy_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("certValid");
+    QTest::newRow("unchanged") << QString() << QByteArray() << false << true;
+    QTest::newRow("a byte of Page_0's Content.xml") << "Doc_0/Pages/Page_0/Content.xml" << QByteArray("Clause") << true
+                                                   << true;
+    QTest::newRow("a byte of Signature.xml") << "Doc_0/Signs/Sign_0/Signature.xml" << QByteArray("ver1.0") << false
+                                             << false;
+}
+
+// One byte changed in a copy of a stamped and saved package.
+void TestDocDataDelegate::changedCopy()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, from);
+    QFETCH(bool, changed);
+    QFETCH(bool, certValid);
+    const QString file = m_work->filePath("stamped.ofd");
+    QVERIFY(PackageFixture::writeZip(file, PackageFixture::generated(2)));
+    QVERIFY(stampOpened(file, {0}));
+
+    const QString unpacked = ZipTool().FilePathToFloderPath(file);
+    QVERIFY(!ZipTool::extractDir(file, unpacked).isEmpty());
+    QVector<ZipFixture::Entry> entries = ZipFixture::folderEntries(unpacked);
+    ZipTool::deleteFolder(unpacked);
+    int changedEntries = 0;
+    for (ZipFixture::Entry &e : entries) {
+        if (e.name != entry)
+            continue;
+        const int at = e.data.indexOf(from);
+        QVERIFY(at >= 0);
+        e.data[at + from.size() - 1] = char(e.data.at(at + from.size() - 1) ^ 1);
+        ++changedEntries;
+    }
+    QCOMPARE(changedEntries, entry.isEmpty() ? 0 : 1);
+    const QString copy = m_work->filePath("copy.ofd");
+    QVERIFY(ZipFixture::zipEntries(copy, entries));
+
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData *>> seals = reopen(recorder, copy);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).size(), 1);
+    QCOMPARE(seals.at(0).first()->docChanged, changed);
+    QCOMPARE(seals.at(0).first()->certStatus == 0, certValid);
+}
+
+void TestDocDataDelegate::pageDelegates()
+{
+    Signatures held;
+    auto doc = std::make_unique<DocDataDelegate>();
+    doc->addSignatures(&held);
+    QPointer<DocPageDelegate> first = new DocPageDelegate;
+    QPointer<DocPageDelegate> second = new DocPageDelegate;
+    doc->addPage(first);
+    doc->addPage(second);
+    QCOMPARE(doc->getPageListCount(), 2);
+    QCOMPARE(doc->getPage(0), first.data());
+    QCOMPARE(doc->getPage(1), second.data());
+    QVERIFY(!doc->getPage(-1));
+    QVERIFY(!doc->getPage(2));
+    doc.reset();
+    QVERIFY(first.isNull());
+    QVERIFY(second.isNull());
+    QCOMPARE(held.SignatureEntries->size(), 0);
 }
 
 QTEST_MAIN(TestDocDataDelegate)

@@ -1,16 +1,14 @@
 #ifndef TESTTLSCA_H
 #define TESTTLSCA_H
 
-#include <QByteArray>
+#include "TestIdentity.h"
 
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct x509_st X509;
+#include <QByteArray>
 
 // A throw-away certificate authority for TLS tests: an EC P-256 root that issues server
 // certificates for 127.0.0.1 and localhost, everything as PEM.
 class TestTlsCa
 {
-    Q_DISABLE_COPY(TestTlsCa)
 public:
     struct Identity
     {
@@ -19,7 +17,6 @@ public:
     };
 
     explicit TestTlsCa(const QByteArray &commonName);
-    ~TestTlsCa();
 
     bool isValid() const;
     QByteArray certificatePem() const;
@@ -27,8 +24,7 @@ public:
     Identity issueServer() const;
 
 private:
-    EVP_PKEY *m_key;
-    X509 *m_certificate;
+    TestIdentity m_root;
 };
 
 #endif
