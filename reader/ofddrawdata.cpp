@@ -11,3 +11,8 @@ OfdDrawData::~OfdDrawData()
 {
     delete path;
 }
+
+QPainterPath OfdDrawData::outline() const
+{
+    return path ? *path : glyphs.toPath();
+}

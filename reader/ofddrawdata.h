@@ -1,6 +1,8 @@
 #ifndef OFDDRAWDATA_H
 #define OFDDRAWDATA_H
 
+#include "ofdtextoutline.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPen>
@@ -18,13 +20,18 @@ struct OfdDrawData
     explicit OfdDrawData(int kind);
     ~OfdDrawData();
 
+    // The outline to fill and stroke, in item coordinates: `path` when the record has one, else the
+    // glyphs put together.
+    QPainterPath outline() const;
+
     int kind; // the itemType of the item that draws the record
     QColor fillColor = Qt::black;
     QColor strokeColor = Qt::black;
     bool fill = false;
     bool stroke = false;
     QPen pen;
-    QPainterPath* path = nullptr; // owned; glyph outlines or the figure, null for images
+    QPainterPath* path = nullptr; // owned; the figure of a path, null for images and converted texts
+    OfdTextOutline glyphs; // the glyph outlines of a converted text
     QPointF pos; // the object's Boundary origin on the page
     QRectF bounds; // (0, 0, Boundary width, Boundary height)
     QImage image; // already scaled into the box

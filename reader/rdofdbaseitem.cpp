@@ -54,11 +54,11 @@ const OfdDrawData* RdOfdBaseItem::drawData() const
     return m_data;
 }
 
-void RdOfdBaseItem::paintOutline(QPainter* painter) const
+void RdOfdBaseItem::paintOutline(QPainter* painter, const QPainterPath& outline) const
 {
     painter->setRenderHint(QPainter::Antialiasing);
     if (m_data->fill)
-        painter->fillPath(*m_data->path, QBrush(m_data->fillColor));
+        painter->fillPath(outline, QBrush(m_data->fillColor));
     if (m_data->stroke)
-        painter->strokePath(*m_data->path, m_data->pen);
+        painter->strokePath(outline, m_data->pen);
 }

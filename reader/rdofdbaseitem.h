@@ -4,6 +4,7 @@
 #include <QGraphicsObject>
 #include <QRectF>
 
+class QPainterPath;
 struct OfdDrawData;
 
 // A child of an OFD page item that draws one drawing record, which it owns.
@@ -29,7 +30,7 @@ protected:
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
     // Fills and strokes the record's outline as its flags ask.
-    void paintOutline(QPainter* painter) const;
+    void paintOutline(QPainter* painter, const QPainterPath& outline) const;
 
 private:
     QRectF m_rect{0, 0, 0, 0};

@@ -104,15 +104,15 @@ void RdOfdConverter::drawCtText(const CT_Text* text, QList<OfdDrawData*>& list) 
     data->stroke = text->Stroke;
     setGeometry(data, text->Boundary);
     data->opacity = text->Alpha / 255.0;
-    data->path = new QPainterPath;
     data->pen = QPen(data->strokeColor);
     if (!text->TextCodes)
         return;
     const RdOfdTextLayout layout(*text, fontNameOf(*text));
     for (const TextCode* run : *text->TextCodes) {
         if (run)
-            layout.addRun(*run, data->path);
+            layout.addRun(*run, m_glyphs, &data->glyphs);
     }
+    data->glyphs.squeeze();
 }
 
 void RdOfdConverter::drawCtPath(const CT_Path* path, QList<OfdDrawData*>& list) const

@@ -1,6 +1,8 @@
 #ifndef RDOFDCONVERTER_H
 #define RDOFDCONVERTER_H
 
+#include "rdglyphcache.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -17,7 +19,9 @@ struct ST_Box;
 struct ST_ID;
 
 // Turns the text, path and image objects of an OFD page into drawing records in pixels at 96 dpi.
-// It holds nothing but the document's ID table, so a loading thread can convert page after page with one.
+// A loading thread converts page after page of one document with one converter: it keeps the
+// document's ID table and its glyph outlines, so each glyph is made once and its records share it.
+// One thread at a time.
 class RdOfdConverter
 {
 public:
@@ -46,6 +50,7 @@ private:
     static void walkPath(const QString& data, QPainterPath* path);
 
     const ID_Table* m_ids;
+    mutable RdGlyphCache m_glyphs; // filled while converting; only a cache, so the conversions stay const
 };
 
 #endif

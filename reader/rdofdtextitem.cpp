@@ -3,6 +3,7 @@
 #include "ofddrawdata.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 RdOfdTextItem::RdOfdTextItem(QGraphicsItem* parent)
     : RdOfdBaseItem(parent)
@@ -17,8 +18,9 @@ int RdOfdTextItem::itemType() const
 void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const OfdDrawData* data = drawData();
-    if (!data || !data->path)
+    if (!data || (!data->fill && !data->stroke))
         return;
     painter->setOpacity(data->opacity);
-    paintOutline(painter);
+    // Put together for this paint only: the record keeps its glyphs shared and compact.
+    paintOutline(painter, data->outline());
 }

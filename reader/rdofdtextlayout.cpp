@@ -4,10 +4,11 @@
 #include "ST_Array.h"
 #include "TextCode.h"
 #include "UnitTool.h"
+#include "ofdtextoutline.h"
+#include "rdglyphcache.h"
 
 #include <QByteArray>
-#include <QPainterPath>
-#include <QPointF>
+#include <QPoint>
 
 #include <cmath>
 
@@ -16,12 +17,17 @@ const int kBoldWeight = 75;
 const qreal kRunSpacing = 100;
 const qreal kWholeRunSpacing = 95;
 
+QPoint pixelPoint(double xMM, double yMM)
+{
+    return QPoint(UnitTool::mmToPixel(xMM), UnitTool::mmToPixel(yMM));
+}
+
 // Places the characters of a run one after the other; placing past the last one does nothing.
 class GlyphWriter
 {
 public:
-    GlyphWriter(QPainterPath* path, const QFont& font, const QString& text)
-        : m_path(path), m_font(font), m_text(text)
+    GlyphWriter(RdGlyphCache& cache, OfdTextOutline* outline, const QFont& font, const QString& text)
+        : m_cache(cache), m_outline(outline), m_font(font), m_text(text)
     {
     }
 
@@ -38,13 +44,13 @@ public:
         const bool pair = m_text.at(m_next).isHighSurrogate() && m_next + 1 < m_text.size()
                           && m_text.at(m_next + 1).isLowSurrogate();
         const int length = pair ? 2 : 1;
-        m_path->addText(QPointF(UnitTool::mmToPixel(xMM), UnitTool::mmToPixel(yMM)), m_font,
-                        m_text.mid(m_next, length));
+        m_outline->add(m_cache.outline(m_font, m_text.mid(m_next, length)), pixelPoint(xMM, yMM));
         m_next += length;
     }
 
 private:
-    QPainterPath* m_path;
+    RdGlyphCache& m_cache;
+    OfdTextOutline* m_outline;
     const QFont& m_font;
     const QString& m_text;
     int m_next = 0;
@@ -98,15 +104,15 @@ QFont RdOfdTextLayout::runFont() const
     return font;
 }
 
-void RdOfdTextLayout::addRun(const TextCode& run, QPainterPath* path) const
+void RdOfdTextLayout::addRun(const TextCode& run, RdGlyphCache& cache, OfdTextOutline* outline) const
 {
     const QFont font = runFont();
     if (bDeltaX(run.DeltaY) && bDeltay(run.DeltaX))
-        addVertical(run, font, path);
+        addVertical(run, font, cache, outline);
     else if (run.DeltaX.values.isEmpty() || IsEnglishOrNumber(run.Text))
-        addWholeRun(run, font, path);
+        addWholeRun(run, font, cache, outline);
     else
-        addPerCharacter(run, font, path);
+        addPerCharacter(run, font, cache, outline);
 }
 
 int RdOfdTextLayout::getWeight(int weight)
@@ -172,9 +178,10 @@ QString RdOfdTextLayout::familyOf(const QString& fontName)
     return fontName;
 }
 
-void RdOfdTextLayout::addVertical(const TextCode& run, const QFont& font, QPainterPath* path) const
+void RdOfdTextLayout::addVertical(const TextCode& run, const QFont& font, RdGlyphCache& cache,
+                                  OfdTextOutline* outline) const
 {
-    GlyphWriter writer(path, font, run.Text);
+    GlyphWriter writer(cache, outline, font, run.Text);
     const int n = run.DeltaY.values.size();
     double dy = 0;
     for (int i = 0; i <= n && !writer.done(); ++i) {
@@ -184,15 +191,16 @@ void RdOfdTextLayout::addVertical(const TextCode& run, const QFont& font, QPaint
     }
 }
 
-void RdOfdTextLayout::addWholeRun(const TextCode& run, QFont font, QPainterPath* path) const
+void RdOfdTextLayout::addWholeRun(const TextCode& run, QFont font, RdGlyphCache& cache, OfdTextOutline* outline) const
 {
     font.setLetterSpacing(QFont::PercentageSpacing, kWholeRunSpacing);
-    path->addText(QPointF(UnitTool::mmToPixel(run.X), UnitTool::mmToPixel(run.Y)), font, run.Text);
+    outline->add(cache.outline(font, run.Text), pixelPoint(run.X, run.Y));
 }
 
-void RdOfdTextLayout::addPerCharacter(const TextCode& run, const QFont& font, QPainterPath* path) const
+void RdOfdTextLayout::addPerCharacter(const TextCode& run, const QFont& font, RdGlyphCache& cache,
+                                      OfdTextOutline* outline) const
 {
-    GlyphWriter writer(path, font, run.Text);
+    GlyphWriter writer(cache, outline, font, run.Text);
     writer.place(run.X, run.Y);
     const double offset = placeAdvances(writer, run, m_text.hasSize ? 1.0 : ctmScale());
     // Characters beyond DeltaX advance by the size, cut to whole millimetres as they add up.

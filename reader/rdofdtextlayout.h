@@ -5,11 +5,14 @@
 #include <QString>
 
 class CT_Text;
-class QPainterPath;
+class OfdTextOutline;
+class RdGlyphCache;
 class ST_Array;
 class TextCode;
 
 // Lays the runs of one OFD text object out as glyph outlines, in pixels relative to its Boundary.
+// Each piece of text it places (a character, or a whole run) is drawn as QPainterPath::addText
+// draws it at that point; the outlines themselves come from the document's glyph cache.
 class RdOfdTextLayout
 {
 public:
@@ -18,7 +21,7 @@ public:
 
     // The font each run starts from.
     QFont runFont() const;
-    void addRun(const TextCode& run, QPainterPath* path) const;
+    void addRun(const TextCode& run, RdGlyphCache& cache, OfdTextOutline* outline) const;
 
     static int getWeight(int weight);
     // True when the text holds ASCII letters and digits only; an empty text is true.
@@ -31,9 +34,9 @@ public:
     static QString familyOf(const QString& fontName);
 
 private:
-    void addVertical(const TextCode& run, const QFont& font, QPainterPath* path) const;
-    void addWholeRun(const TextCode& run, QFont font, QPainterPath* path) const;
-    void addPerCharacter(const TextCode& run, const QFont& font, QPainterPath* path) const;
+    void addVertical(const TextCode& run, const QFont& font, RdGlyphCache& cache, OfdTextOutline* outline) const;
+    void addWholeRun(const TextCode& run, QFont font, RdGlyphCache& cache, OfdTextOutline* outline) const;
+    void addPerCharacter(const TextCode& run, const QFont& font, RdGlyphCache& cache, OfdTextOutline* outline) const;
     int pixelSize() const;
     double ctmScale() const;
 

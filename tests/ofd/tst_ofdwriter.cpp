@@ -66,20 +66,6 @@ Files unsignedPackage()
     return files;
 }
 
-// Everything below a folder: files with their bytes, folders marked.
-Files snapshot(const QString &folder)
-{
-    Files entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QByteArray content = it.fileInfo().isDir() ? QByteArray("<dir>") : PackageFixture::readFile(path);
-        entries[QDir(folder).relativeFilePath(path)] = content;
-    }
-    return entries;
-}
-
 // The entry of a new seal as the signing workflow builds it through the model's setters.
 CT_Signature *sealEntry(const QString &signPath, int id, int index, const QStringList &files, const ST_Box &box = kBox)
 {
@@ -345,13 +331,13 @@ void TestOFDWriter::refusedWritesChangeNothing()
     if (operation == "all")
         run = operations.keys();
 
-    const Files before = snapshot(dir.path());
+    const Files before = PackageFixture::snapshot(dir.path());
     for (const QString &name : qAsConst(run)) {
         OFDWriter writer(list.get(), dir.path() + "/" + writerFolder);
         QVERIFY2(!operations.value(name)(writer), qPrintable(name));
         QCOMPARE(writer.GetSignPath(), dir.path() + "/" + writerFolder);
     }
-    QCOMPARE(snapshot(dir.path()), before);
+    QCOMPARE(PackageFixture::snapshot(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestOFDWriter)

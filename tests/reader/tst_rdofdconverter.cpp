@@ -9,6 +9,7 @@
 #include "TextCode.h"
 #include "UnitTool.h"
 #include "ofddrawdata.h"
+#include "rddocscene.h"
 #include "rdofdconverter.h"
 #include "rdofdtextlayout.h"
 
@@ -94,6 +95,20 @@ std::unique_ptr<OfdDrawData> convertText(const CT_Text* text, const ID_Table* id
     return convert(RdOfdConverter(ids), text, &RdOfdConverter::drawCtText);
 }
 
+// Pieces are one stored outline exactly when they are the same object.
+bool sameStorage(const QPainterPath& a, const QPainterPath& b)
+{
+    return &a == &b;
+}
+
+// The page as the scene paints it with the record on it; the record goes to the page.
+QImage paintedPage(OfdDrawData* record)
+{
+    RdDocScene scene;
+    scene.addOfdPage(QSizeF(300, 200), {record});
+    return scene.getPageImage(0);
+}
+
 std::unique_ptr<OfdDrawData> convertPath(const QString& data, CT_Color* stroke = nullptr, double lineWidth = 0)
 {
     CT_Path path(data, true, false, QString());
@@ -120,6 +135,8 @@ private slots:
     void textRecord();
     void fontReference();
     void runsShareOneOutline();
+    void equalGlyphsShareStorage();
+    void sharedGlyphsPaintAsAddText();
     void pathData_data();
     void pathData();
     void pathPen_data();
@@ -270,6 +287,8 @@ void TestRdOfdConverter::textLayout_data()
         << QList<QPointF>{{0, 0}, {4, 0}, {7, 0}, {10, 0}, {13, 0}};
     QTest::newRow("mixed text per character") << QStringLiteral("中A") << "5" << QString() << 4.0 << QString()
                                               << false << QList<QPointF>{{0, 0}, {5, 0}};
+    QTest::newRow("a space draws nothing") << QStringLiteral("中 A") << "5 5" << QString() << 4.0 << QString()
+                                           << false << QList<QPointF>{{0, 0}, {5, 0}, {10, 0}};
     QTest::newRow("g with too few entries reads 0") << three << "g 2" << QString() << 4.0 << QString() << false
                                                     << QList<QPointF>{{0, 0}, {0, 0}, {2, 0}};
     QTest::newRow("huge repetition stops at the end") << three << "g 2000000000 1" << QString() << 4.0 << QString()
@@ -299,9 +318,9 @@ void TestRdOfdConverter::textLayout()
     const auto text = makeText(chars, deltaX, deltaY, size, ctm.isNull(), ctm);
     const QFont font = RdOfdTextLayout(*text, QString()).runFont();
     const auto data = convertText(text.get());
-    QVERIFY(data && data->path);
-    QVERIFY(!data->path->isEmpty());
-    QCOMPARE(*data->path, whole ? wholeRun(font, chars) : glyphsAt(font, chars, offsets));
+    QVERIFY(data);
+    QVERIFY(!data->outline().isEmpty());
+    QCOMPARE(data->outline(), whole ? wholeRun(font, chars) : glyphsAt(font, chars, offsets));
 }
 
 void TestRdOfdConverter::textRecord_data()
@@ -358,10 +377,10 @@ void TestRdOfdConverter::fontReference()
     missing->Font = ST_ID(kMissingId, false);
     auto named = makeText(chars);
     named->Font = ST_ID(kFontId, false);
-    const QPainterPath fallback = *convertText(plain.get(), &ids)->path;
-    QCOMPARE(*convertText(wrongKind.get(), &ids)->path, fallback);
-    QCOMPARE(*convertText(missing.get(), &ids)->path, fallback);
-    const QPainterPath serifPath = *convertText(named.get(), &ids)->path;
+    const QPainterPath fallback = convertText(plain.get(), &ids)->outline();
+    QCOMPARE(convertText(wrongKind.get(), &ids)->outline(), fallback);
+    QCOMPARE(convertText(missing.get(), &ids)->outline(), fallback);
+    const QPainterPath serifPath = convertText(named.get(), &ids)->outline();
     QVERIFY(serifPath != fallback);
     QCOMPARE(serifPath, wholeRun(RdOfdTextLayout(*named, QStringLiteral("DejaVu Serif")).runFont(), chars));
 }
@@ -380,7 +399,64 @@ void TestRdOfdConverter::runsShareOneOutline()
     QFont spaced = font;
     spaced.setLetterSpacing(QFont::PercentageSpacing, 95);
     expected.addText(QPointF(px(30), px(20)), spaced, QStringLiteral("CD"));
-    QCOMPARE(*convertText(text.get())->path, expected);
+    QCOMPARE(convertText(text.get())->outline(), expected);
+}
+
+void TestRdOfdConverter::equalGlyphsShareStorage()
+{
+    const auto first = makeText(QStringLiteral("合同"), QStringLiteral("4"));
+    const auto second = makeText(QStringLiteral("同合同"), QStringLiteral("4 4"));
+    second->TextCodes->first()->X = 50;
+    const auto word = makeText(QStringLiteral("Fennick"));
+    const RdOfdConverter converter(nullptr);
+    const auto a = convert(converter, first.get(), &RdOfdConverter::drawCtText);
+    const auto b = convert(converter, second.get(), &RdOfdConverter::drawCtText);
+    const auto c = convert(converter, word.get(), &RdOfdConverter::drawCtText);
+    const auto d = convert(converter, word.get(), &RdOfdConverter::drawCtText);
+    QVERIFY(a && b && c && d);
+    QCOMPARE(a->glyphs.count(), 2);
+    QCOMPARE(b->glyphs.count(), 3);
+    QVERIFY(sameStorage(a->glyphs.outlineAt(0), b->glyphs.outlineAt(1)));
+    QVERIFY(sameStorage(a->glyphs.outlineAt(1), b->glyphs.outlineAt(0)));
+    QVERIFY(sameStorage(b->glyphs.outlineAt(0), b->glyphs.outlineAt(2)));
+    QVERIFY(!sameStorage(a->glyphs.outlineAt(0), a->glyphs.outlineAt(1)));
+    QCOMPARE(b->glyphs.originAt(0), QPoint(px(50), px(kRunY)));
+    QCOMPARE(b->glyphs.originAt(2), QPoint(px(58), px(kRunY)));
+    // A run drawn whole is one piece, shared by every equal run.
+    QCOMPARE(c->glyphs.count(), 1);
+    QVERIFY(sameStorage(c->glyphs.outlineAt(0), d->glyphs.outlineAt(0)));
+}
+
+void TestRdOfdConverter::sharedGlyphsPaintAsAddText()
+{
+    // Per character, then a run drawn whole, half transparent, filled and stroked.
+    auto text = makeText(QStringLiteral("合同合同"), QStringLiteral("g 3 4"));
+    text->Boundary = ST_Box(5, 5, 70, 30);
+    text->Alpha = 128;
+    text->Stroke = true;
+    text->setFillColor(new CT_Color(QStringLiteral("0 0 255"), 0, 0, nullptr, 255));
+    auto* word = new TextCode;
+    word->X = 30;
+    word->Y = kRunY;
+    word->Text = QStringLiteral("Fennick");
+    text->TextCodes->append(word);
+    const QFont font = RdOfdTextLayout(*text, QString()).runFont();
+    QPainterPath added = glyphsAt(font, QStringLiteral("合同合同"), {{0, 0}, {4, 0}, {8, 0}, {12, 0}});
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 95);
+    added.addText(QPointF(px(30), px(kRunY)), spaced, word->Text);
+
+    const RdOfdConverter converter(nullptr);
+    auto converted = convert(converter, text.get(), &RdOfdConverter::drawCtText);
+    auto reference = convert(converter, text.get(), &RdOfdConverter::drawCtText);
+    QVERIFY(converted && reference);
+    reference->path = new QPainterPath(added);
+    const QImage expected = paintedPage(reference.release());
+    const QImage painted = paintedPage(converted.release());
+    QImage blank(painted.size(), painted.format());
+    blank.fill(Qt::white);
+    QVERIFY(painted != blank);
+    QCOMPARE(painted, expected);
 }
 
 void TestRdOfdConverter::pathData_data()
@@ -519,9 +595,9 @@ void TestRdOfdConverter::nullObjectsAddNothing()
 void TestRdOfdConverter::convertsOnAWorkerThread()
 {
     const auto text = makeText(QStringLiteral("合同Fennick"), QStringLiteral("4 4 4"));
-    const QPainterPath here = *convertText(text.get())->path;
+    const QPainterPath here = convertText(text.get())->outline();
     QPainterPath there;
-    std::unique_ptr<QThread> worker(QThread::create([&]() { there = *convertText(text.get())->path; }));
+    std::unique_ptr<QThread> worker(QThread::create([&]() { there = convertText(text.get())->outline(); }));
     worker->start();
     QVERIFY(worker->wait(10000));
     QVERIFY(!here.isEmpty());

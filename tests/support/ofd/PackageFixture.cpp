@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -414,6 +415,19 @@ bool PackageFixture::writeZip(const QString &zipPath, const Files &files)
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         entries.append({it.key(), it.value(), false});
     return ZipFixture::zipEntries(zipPath, entries);
+}
+
+PackageFixture::Files PackageFixture::snapshot(const QString &folder)
+{
+    Files entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries[QDir(folder).relativeFilePath(path)] =
+            it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path);
+    }
+    return entries;
 }
 
 QByteArray PackageFixture::readFile(const QString &path)

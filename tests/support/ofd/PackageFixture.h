@@ -38,6 +38,8 @@ public:
     static Files movedTo(const QString &folder, const Files &files);
     static bool writeFolder(const QString &folder, const Files &files);
     static bool writeZip(const QString &zipPath, const Files &files);
+    // Everything below a folder, named relative to it: files with their bytes, folders as "<dir>".
+    static Files snapshot(const QString &folder);
     // The bytes of a file, or "<unreadable>".
     static QByteArray readFile(const QString &path);
     // Each name behind `folder` and a "/".
