@@ -2,6 +2,7 @@
 
 #include "common/CurlSingleton.h"
 #include "common/Ostrel/CertificateVerify.h"
+#include "common/Ostrel/OpensslUtil.h"
 #include "common/Ostrel/TrustedRoots.h"
 #include "common/TrustSettings.h"
 #include "x509_cert_model.h"
@@ -14,6 +15,11 @@ int64_t norbex_asn1_time_get(const ASN1_TIME *time, int32_t *error)
 int norbex_curl_init(void)
 {
     return CurlSingleton::Instance().Initialise() ? 1 : 0;
+}
+
+void norbex_openssl_init(void)
+{
+    OpensslUtil::OpenSSLInit();
 }
 
 int norbex_is_cert_time_valid(X509 *cert, int *expired, int *not_yet_valid, const int64_t *check_time)

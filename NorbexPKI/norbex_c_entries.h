@@ -31,6 +31,10 @@ STACK_OF(X509) *norbex_trusted_roots(void);
 /* libcurl's process-wide initialisation (CurlSingleton); 1 when libcurl is ready. */
 int norbex_curl_init(void);
 
+/* OpensslUtil::OpenSSLInit: the crypto library's start-up with the GM objects and the legacy and
+ * default providers, once per process. */
+void norbex_openssl_init(void);
+
 #ifdef __cplusplus
 }
 #endif

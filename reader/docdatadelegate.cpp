@@ -3,6 +3,7 @@
 #include "doc_ofdconvertor.h"
 #include "docpagedelegate.h"
 #include "packagesnapshot.h"
+#include "rdservicesettings.h"
 
 #include "CT_SealData.h"
 #include "CT_Signature.h"
@@ -15,14 +16,17 @@
 #include "SecretText.h"
 #include "Signature.h"
 #include "Signatures.h"
+#include "pdf/pdf-sign.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 const int kSealHalf = 80; // pixels: half the seal picture's side
@@ -32,7 +36,9 @@ const int kLaterAnnotId = 20;
 const int kNoPackage = 3;
 const int kWriteFailed = 4;
 const int kRefused = 5;
-const int kPdfNotYet = 6;
+// Results of a PDF stamp.
+const int kPdfSignFailed = 1;
+const int kPicturePathTooLong = 7;
 
 QString entryLocation(int n)
 {
@@ -73,6 +79,21 @@ QString listFile(const QString &root)
                              .text()
                              .trimmed();
     return name.isEmpty() ? QString() : PackagePath::cleaned(root + QLatin1Char('/') + name);
+}
+
+// Signs the PDF at file in place; the library's message on failure (valid until ctx is dropped),
+// else null. Only plain data here: a failure jumps out of the try block.
+const char *signPdfInPlace(fz_context *ctx, const char *file, const char *cert, const char *pin, const char *tsa,
+                           pdf_sign_params_s *params)
+{
+    const char *error = nullptr;
+    fz_try(ctx)
+    {
+        fnk_page_rect_to_user_space(ctx, file, params->page, params->rect);
+        sign_pfx(ctx, file, cert, pin, tsa, file, params);
+    }
+    fz_catch(ctx) error = fz_caught_message(ctx);
+    return error;
 }
 
 // Calls UnInitSealParams however the stamp ends.
@@ -128,6 +149,11 @@ void DocDataDelegate::setStampPin(const QString &pin)
 void DocDataDelegate::setPageHeight(int height)
 {
     pageHeight = height;
+}
+
+void DocDataDelegate::setDocumentType(DocmentType type)
+{
+    documentType = type;
 }
 
 void DocDataDelegate::addSignatures(Signatures *model)
@@ -214,15 +240,18 @@ void DocDataDelegate::setDocInfo(CT_DocInfo &) {}
 
 bool DocDataDelegate::isPdf() const
 {
-    return tempPath.lastIndexOf(QLatin1String(".pdf")) > 0;
+    return documentType == Pdf;
+}
+
+QString DocDataDelegate::stampError() const
+{
+    return stampErrorText;
 }
 
 int DocDataDelegate::stampFile(int page, const QPointF &point)
 {
-    if (isPdf()) {
-        qWarning() << "PDF stamping is not available yet";
-        return kPdfNotYet;
-    }
+    if (isPdf())
+        return stampPdf(page, point);
     const QString root = PackagePath::findRoot(tempPath);
     if (root.isEmpty()) {
         qWarning() << "No package to stamp in the working folder";
@@ -247,6 +276,56 @@ int DocDataDelegate::stampFile(int page, const QPointF &point)
     }
     emit signals_SignOFDFinsh(record.release(), page);
     return 0;
+}
+
+int DocDataDelegate::stampPdf(int page, const QPointF &point)
+{
+    stampErrorText.clear();
+    pdf_sign_params_s params{};
+    const QByteArray picture = sealDataPath.toUtf8();
+    if (picture.size() >= int(sizeof(params.image_path)))
+        return failPdfStamp(kPicturePathTooLong, tr("The path of the seal picture is too long."));
+    // Only the picture's size is needed here; one that cannot be read makes an invisible signature.
+    const QSize size = QImageReader(sealDataPath).size();
+    const int halfWidth = qMax(size.width(), 0) / 2, halfHeight = qMax(size.height(), 0) / 2;
+    params.page = page;
+    // As the page is drawn, from its top-left corner; the signer's side turns it into PDF user space.
+    params.rect[0] = float(point.x() - halfWidth);
+    params.rect[1] = float(point.y() - halfHeight);
+    params.rect[2] = float(point.x() + halfWidth);
+    params.rect[3] = float(point.y() + halfHeight);
+    std::memcpy(params.image_path, picture.constData(), size_t(picture.size()) + 1);
+
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    if (!ctx) {
+        qDebug() << "cannot create mupdf context";
+        return failPdfStamp(kPdfSignFailed, tr("The PDF signer could not be started."));
+    }
+    const QByteArray file = tempPath.toUtf8(), cert = cerDataPath.toUtf8();
+    const QByteArray tsa = RdServiceSettings::timestampAddress().toUtf8();
+    QByteArray pin = stampPin.toUtf8();
+    const char *error = signPdfInPlace(ctx, file.constData(), cert.constData(), pin.constData(), tsa.constData(),
+                                       &params);
+    const QString message = error ? QString::fromUtf8(error) : QString();
+    SecretText::wipe(pin.data(), size_t(pin.size()));
+    fz_drop_context(ctx);
+    if (error)
+        return failPdfStamp(kPdfSignFailed, tr("The PDF could not be signed: %1").arg(message));
+
+    auto record = new CT_SealData(QString::fromUtf8(params.field_name), 2 * halfWidth, 2 * halfHeight, sealDataPath,
+                                  QString(), QString(), QString(), QByteArray(), QByteArray(), QString(),
+                                  point.x() - halfWidth, point.y() - halfHeight, QString(), QString(), QByteArray());
+    record->sealKind = 1;
+    record->pageIndex = page;
+    emit signals_SignOFDFinsh(record, page);
+    return 0;
+}
+
+int DocDataDelegate::failPdfStamp(int result, const QString &reason)
+{
+    stampErrorText = reason;
+    qWarning().noquote() << "PDF stamp failed:" << reason;
+    return result;
 }
 
 int DocDataDelegate::signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record)

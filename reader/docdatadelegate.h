@@ -1,6 +1,8 @@
 #ifndef DOCDATADELEGATE_H
 #define DOCDATADELEGATE_H
 
+#include "docmenttype.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -19,7 +21,7 @@ class Signatures;
 
 // The signing state of one open document: its working path, the materials of the next seal and the
 // package's signature list. stampFile places one seal; a failed OFD stamp leaves the working folder
-// and the signature list as they were.
+// and the signature list as they were, a failed PDF stamp the working copy.
 class DocDataDelegate : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
     void setCerDataPath(const QString &path);
     void setStampPin(const QString &pin);
     void setPageHeight(int height);
+    // The document's kind as its tab knows it; OFD until set.
+    void setDocumentType(DocmentType type);
     // No ownership is taken.
     void addSignatures(Signatures *model);
     Signatures *getSignatures();
@@ -58,17 +62,23 @@ public:
     QVector<Res *> &getPublicRes();
     void setDocInfo(CT_DocInfo &info);
 
-    // `point` is the click from the page's top-left corner (pixels at 96 dpi for OFD). 0 signed.
+    // `point` is the click from the page's top-left corner (pixels at 96 dpi for OFD, PDF units of
+    // the unzoomed page for PDF). 0 signed.
     int stampFile(int page, const QPointF &point);
+    // Why the last PDF stamp failed, for the user; empty after a success.
+    QString stampError() const;
     // Builds and writes the new signature entry; false when a file could not be written.
     bool writeStampFile(int page, const QPointF &point);
 
 signals:
-    // Once per successful OFD stamp, before stampFile returns; the receiver takes the record.
+    // Once per successful stamp, before stampFile returns; the receiver takes the record.
     void signals_SignOFDFinsh(CT_SealData *ct_sealdata, int npageno);
 
 private:
     bool isPdf() const;
+    // Signs the PDF working copy in place; 0, or a failure with stampErrorText set.
+    int stampPdf(int page, const QPointF &point);
+    int failPdfStamp(int result, const QString &reason);
     // Writes, signs and fills the record of an OFD stamp; 0 or the failing step's code.
     int signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
     int signEntry(SealDo &seal, int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
@@ -88,7 +98,9 @@ private:
     QString sealDataPath;
     QString cerDataPath;
     QString stampPin;
-    int pageHeight = 0;
+    int pageHeight = 0; // stored for the tab: a PDF stamp takes the clicked page's own geometry
+    QString stampErrorText;
+    DocmentType documentType = Ofd;
 
     Q_DISABLE_COPY(DocDataDelegate)
 };

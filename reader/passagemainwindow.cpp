@@ -1,9 +1,12 @@
 #include "passagemainwindow.h"
 
+#include "docdatadelegate.h"
+#include "pageinfo.h"
 #include "rdaboutdialog.h"
 #include "rdaddsignature.h"
 #include "rdagreementdialog.h"
 #include "rdagreementrecord.h"
+#include "rdcenterwidget.h"
 #include "rdcertificatedialog.h"
 #include "rddocumentroute.h"
 #include "rdfeedbackdialog.h"
@@ -11,11 +14,18 @@
 #include "rdhttpmanager.h"
 #include "rdmonitorpost.h"
 #include "rdpagetoolwidget.h"
+#include "rdparseofd.h"
+#include "rdpkidelegate.h"
 #include "rdscaletoolwidget.h"
 #include "rdtoolbaritem.h"
 #include "rdversionupdatedialog.h"
+#include "CT_SealData.h"
+#include "WorkRoot.h"
+#include "ZipTool.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -33,6 +43,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWidgetAction>
+
+#include <utility>
 
 namespace {
 const char kWindowIcon[] = ":/icons/source/icons/Plumeta.png";
@@ -84,8 +96,13 @@ PassageMainWindow::PassageMainWindow(QWidget* parent)
     initStyle();
 }
 
-// The post client is a child of the window: it goes with it.
-PassageMainWindow::~PassageMainWindow() = default;
+// Loaders run on threads of their own: they are cancelled and joined before the tabs go. The list is
+// emptied first, since each tab that goes makes the tab widget report a new current tab.
+PassageMainWindow::~PassageMainWindow()
+{
+    stopLoaders();
+    qDeleteAll(std::exchange(centerWidgets, {}));
+}
 
 void PassageMainWindow::init()
 {
@@ -102,6 +119,8 @@ void PassageMainWindow::init()
     tabWidget->setTabsClosable(true);
 
     initAction();
+    connect(tabWidget, &QTabWidget::currentChanged, this, &PassageMainWindow::changeCurrentPassage);
+    connect(tabWidget, &QTabWidget::tabCloseRequested, this, &PassageMainWindow::closePassageRequest);
     if (!RdAgreementRecord().isAccepted())
         initAgreementDialog();
     statusBar()->addWidget(new QLabel(statusBar()));
@@ -117,6 +136,8 @@ void PassageMainWindow::init()
     m_signaturePanel->setFixedWidth(260);
     m_signaturePanel->hide();
     layout->addWidget(m_signaturePanel);
+    connect(m_signaturePanel, &RdAddSignature::signals_setCertPath_RdSW, this, &PassageMainWindow::onSignCertPath);
+    connect(m_signaturePanel, &RdAddSignature::signals_setStampPath_RdSW, this, &PassageMainWindow::onSealPath);
 
     setAcceptDrops(true);
     showMaximized();
@@ -209,10 +230,12 @@ void PassageMainWindow::initAction()
     m_pageTool = new RdPageToolWidget(this);
     m_pageTool->setFixedSize(kToolSize);
     m_mainToolBar->addWidget(m_pageTool);
+    connect(m_pageTool, &RdPageToolWidget::sigTurnToPage, this, &PassageMainWindow::onPageTurn);
     m_mainToolBar->addSeparator();
     m_zoomTool = new RdScaleToolWidget(this);
     m_zoomTool->setFixedSize(kToolSize);
     m_mainToolBar->addWidget(m_zoomTool);
+    connect(m_zoomTool, &RdScaleToolWidget::sigScaleChanged, this, &PassageMainWindow::onZoomChanged);
 
     setNoDocEnable(false);
 }
@@ -320,6 +343,19 @@ void PassageMainWindow::onActionType(ActionType type)
     case OpenFile:
         openFile();
         break;
+    case Save:
+        saveFile();
+        break;
+    case SaveAs:
+        saveFileAs();
+        break;
+    case Print:
+        printPassage();
+        break;
+    case InsertSeal:
+        if (RdCenterWidget* tab = curCenterWidget())
+            tab->stampFile();
+        break;
     case SealSetting:
         slots_sealSetting();
         break;
@@ -386,6 +422,15 @@ void PassageMainWindow::openFile()
         return;
     qDebug() << filePath;
     openFile(filePath);
+    initCertAndStampPath();
+}
+
+void PassageMainWindow::initCertAndStampPath()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const bool pdf = docKind == Pdf;
+    m_signaturePanel->setSealPath(folder + (pdf ? QStringLiteral("/seal.png") : QStringLiteral("/Seal.esl")));
+    m_signaturePanel->setCerPath(folder + (pdf ? QStringLiteral("/pdf.pfx") : QStringLiteral("/SM2.pfx")));
 }
 
 void PassageMainWindow::openFile(const QString& filePath)
@@ -398,6 +443,255 @@ void PassageMainWindow::openFile(const QString& filePath)
         openPDFFile(filePath);
         return;
     }
+    openOfdFile(filePath);
+}
+
+void PassageMainWindow::openOfdFile(const QString& filePath)
+{
+    setNoDocEnable(true);
+    docKind = Ofd;
+    RdCenterWidget* tab = newTab(filePath);
+    tab->setCollect();
+    tab->show();
+    tab->setDocumentType(Ofd);
+    tab->setFilePath(filePath);
+
+    auto* loader = new RdParseOfd;
+    connect(loader, &RdParseOfd::sigPageFinish, this, &PassageMainWindow::onPageFinish, Qt::QueuedConnection);
+    connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
+    connect(loader, &RdParseOfd::sigSendSign, this, &PassageMainWindow::onSendSign);
+    connect(loader, &RdParseOfd::sigParseFailed, this, &PassageMainWindow::onParseFailed);
+    parseMap.insert(loader, tab);
+    loader->startParse(filePath);
+}
+
+RdCenterWidget* PassageMainWindow::newTab(const QString& filePath)
+{
+    auto* tab = new RdCenterWidget;
+    connect(tab, &RdCenterWidget::sigGetCertDetail, this, &PassageMainWindow::slots_getCertificate);
+    connect(tab, &RdCenterWidget::sigSignaturDetail, this, &PassageMainWindow::slots_showCertificateDlg);
+    connect(tab, &RdCenterWidget::sigPageChange, m_pageTool, &RdPageToolWidget::setCurrentPage);
+    connect(tab, &RdCenterWidget::sigZoomIn, m_zoomTool, &RdScaleToolWidget::onZoomInClicked);
+    connect(tab, &RdCenterWidget::sigZoomOut, m_zoomTool, &RdScaleToolWidget::onZoomOutClicked);
+    connect(tab, &RdCenterWidget::sigCerEmpty, this, &PassageMainWindow::onCerEmpty);
+    tab->resize(tabWidget->size());
+    centerWidgets.append(tab);
+    tabWidget->addTab(tab, filePath.section(QLatin1Char('/'), -1));
+    tabWidget->setCurrentIndex(tabWidget->count() - 1);
+    return tab;
+}
+
+RdCenterWidget* PassageMainWindow::loadingTab() const
+{
+    return parseMap.value(static_cast<RdParseOfd*>(sender()), nullptr);
+}
+
+void PassageMainWindow::onSendSign(Signatures* sign, QString qsTempPath, QSharedPointer<OFD> model)
+{
+    RdCenterWidget* tab = loadingTab();
+    if (!tab) {
+        // Nobody shows this document any more: its working folder goes now.
+        WorkRoot::removePath(qsTempPath);
+        return;
+    }
+    auto* delegate = new DocDataDelegate;
+    delegate->addSignatures(sign);
+    delegate->setTempPath(qsTempPath);
+    tab->setOfdModel(model);
+    tab->addDocDelegate(delegate);
+    tab->setTempPath(qsTempPath);
+}
+
+void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList)
+{
+    auto* loader = static_cast<RdParseOfd*>(sender());
+    RdCenterWidget* tab = loadingTab();
+    const bool last = page->pageCount == page->index + 1;
+    if (tab) {
+        tab->setTempPath(page->tempPath);
+        tab->setPageCount(page->pageCount);
+        tab->addOfdPage(page->pageSize, dataList);
+        tab->addPkiDelegate(page->pkiDelegate);
+        // The page tool shows the current document only, whichever is still loading.
+        if (tab == curCenterWidget()) {
+            m_pageTool->setTotalPage(page->pageCount);
+            m_pageTool->setCurrentPage(tab->getCurrenPage());
+        }
+        if (last)
+            tab->addPageFinish();
+    } else {
+        qDeleteAll(dataList);
+        qDeleteAll(page->pkiDelegate->getCtSealData());
+        delete page->pkiDelegate;
+    }
+    delete page;
+    if (last && tab)
+        forgetLoader(loader);
+}
+
+void PassageMainWindow::onLoadFileProgress(double value)
+{
+    if (RdCenterWidget* tab = loadingTab())
+        tab->setProgress(value);
+}
+
+void PassageMainWindow::onParseFailed(QString filePath, QString reason)
+{
+    RdCenterWidget* tab = loadingTab();
+    if (!tab)
+        return;
+    forgetLoader(static_cast<RdParseOfd*>(sender()));
+    removeTab(centerWidgets.indexOf(tab));
+    showMessage(tr("\"%1\" cannot be opened: %2").arg(filePath, reason));
+}
+
+void PassageMainWindow::forgetLoader(RdParseOfd* loader)
+{
+    parseMap.remove(loader);
+    delete loader;
+}
+
+void PassageMainWindow::stopLoader(RdParseOfd* loader)
+{
+    parseMap.insert(loader, nullptr);
+    delete loader;
+    // What the loader sent before it stopped is still queued here; it finds no tab and is released.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    parseMap.remove(loader);
+}
+
+void PassageMainWindow::stopLoaders()
+{
+    while (!parseMap.isEmpty())
+        stopLoader(parseMap.firstKey());
+}
+
+void PassageMainWindow::changeCurrentPassage(int index)
+{
+    qDebug() << "index " << index;
+    RdCenterWidget* tab = centerWidgets.value(index, nullptr);
+    if (!tab)
+        return;
+    m_pageTool->setTotalPage(tab->getPageCount());
+    m_pageTool->setCurrentPage(tab->getCurrenPage());
+    m_zoomTool->setScale(tab->getZoomScale());
+}
+
+RdCenterWidget* PassageMainWindow::curCenterWidget() const
+{
+    return centerWidgets.value(tabWidget->currentIndex(), nullptr);
+}
+
+void PassageMainWindow::closePassageRequest(int index)
+{
+    RdCenterWidget* tab = centerWidgets.value(index, nullptr);
+    if (!tab)
+        return;
+    if (RdParseOfd* loader = parseMap.key(tab, nullptr))
+        stopLoader(loader);
+    // Taking in what the loaders sent may have closed other tabs.
+    removeTab(centerWidgets.indexOf(tab));
+}
+
+void PassageMainWindow::removeTab(int index)
+{
+    RdCenterWidget* tab = centerWidgets.takeAt(index);
+    tabWidget->removeTab(index);
+    delete tab;
+    if (tabWidget->count() > 0) {
+        changeCurrentPassage(tabWidget->currentIndex());
+    } else {
+        setNoDocEnable(false);
+        m_pageTool->initNormal();
+        m_zoomTool->setStatus(false);
+    }
+    m_signaturePanel->hide();
+}
+
+bool PassageMainWindow::saveFile()
+{
+    RdCenterWidget* tab = curCenterWidget();
+    return tab && tab->saveFile();
+}
+
+void PassageMainWindow::saveFileAs()
+{
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab)
+        return;
+    const QString target = RdFileChooser::getSaveFileName(this, tr("Save the passage content as a ofd file"),
+                                                          QStringLiteral("OFD files(*.ofd)"), QStringLiteral("ofd"));
+    if (target.isEmpty())
+        return;
+    if (!QFileInfo(tab->getTempPath()).isDir() || !ZipTool::compressDir(target, tab->getTempPath(), false))
+        qWarning() << "Save as failed:" << target;
+}
+
+void PassageMainWindow::printPassage()
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->print();
+}
+
+void PassageMainWindow::onPageTurn(int page)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->turnToPage(page);
+}
+
+void PassageMainWindow::onZoomChanged(double scale)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setZoomScale(scale);
+}
+
+void PassageMainWindow::onSignCertPath(QString path)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setCerDataPath(path);
+}
+
+void PassageMainWindow::onSealPath(QString path)
+{
+    if (RdCenterWidget* tab = curCenterWidget())
+        tab->setSealDataPath(path);
+}
+
+void PassageMainWindow::slots_getCertificate(QByteArray qbCert, int nLenCert)
+{
+    if (!qbCert.isEmpty())
+        m_certificateDialog->setCert(qbCert, nLenCert);
+}
+
+void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo_st& cerInfo, QList<CertDetailInfo_st> infoList,
+                                                 bool isValid)
+{
+    m_certificateDialog->setCerInfo(cerInfo, isValid);
+    m_certificateDialog->addCertChain(infoList);
+    m_certificateDialog->exec();
+}
+
+// Every document is visited: one with an unsaved seal is saved when the user asks for it, and its
+// working data goes only once the save succeeded; the window closes in every case.
+void PassageMainWindow::closeEvent(QCloseEvent* event)
+{
+    stopLoaders();
+    const QList<RdCenterWidget*> tabs = centerWidgets;
+    for (RdCenterWidget* tab : tabs) {
+        if (!tab->isModify()) {
+            tab->clearTemp();
+            continue;
+        }
+        const QMessageBox::StandardButton answer =
+            QMessageBox::question(nullptr, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        // The tab has told the user when its save failed; its working data stays.
+        if (answer == QMessageBox::Yes && tab->saveFile()) {
+            tab->clearTemp();
+            removeTab(centerWidgets.indexOf(tab));
+        }
+    }
+    event->accept();
 }
 
 void PassageMainWindow::openPDFFile(const QString&)

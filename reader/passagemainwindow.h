@@ -1,16 +1,21 @@
 #ifndef PASSAGEMAINWINDOW_H
 #define PASSAGEMAINWINDOW_H
 
+#include "CertDetailInfo.h"
 #include "actiontype.h"
+#include "docmenttype.h"
 
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
+class OFD;
 class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -19,6 +24,7 @@ class QMimeData;
 class QTabWidget;
 class QToolBar;
 class RdAboutDialog;
+class RdCenterWidget;
 class RdAddSignature;
 class RdAgreementDialog;
 class RdCertificateDialog;
@@ -26,9 +32,13 @@ class RdFeedBackDialog;
 class RdHttpManager;
 class RdMonitorPost;
 class RdPageToolWidget;
+class RdParseOfd;
 class RdScaleToolWidget;
 class RdToolBarItem;
 class RdVersionUpdateDialog;
+class Signatures;
+struct OfdDrawData;
+struct PageInfo;
 
 // The reader's main window: menus, tool bar with page and zoom tools, one tab per open document and the
 // signing-material panel beside them. Every command carries an ActionType and goes through one
@@ -56,8 +66,18 @@ public slots:
     void openFile(const QString& filePath);
     // The file dialog, then the document and the preset signing files.
     void openFile();
+    void changeCurrentPassage(int index);
+    // Closes the tab without asking; a load still running for it is cancelled.
+    void closePassageRequest(int index);
+    // The current tab, or null without one.
+    RdCenterWidget* curCenterWidget() const;
+    // False without a document or when the tab could not write its file.
+    bool saveFile();
+    void saveFileAs();
+    void printPassage();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -71,6 +91,16 @@ private slots:
     void slots_sealSetting();
     void slots_aboutDlgShow();
     void onCerEmpty();
+    void onSendSign(Signatures* sign, QString qsTempPath, QSharedPointer<OFD> model);
+    void onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
+    void onLoadFileProgress(double value);
+    void onParseFailed(QString filePath, QString reason);
+    void onPageTurn(int page);
+    void onZoomChanged(double scale);
+    void onSignCertPath(QString path);
+    void onSealPath(QString path);
+    void slots_getCertificate(QByteArray qbCert, int nLenCert);
+    void slots_showCertificateDlg(const CertDetailInfo_st& cerInfo, QList<CertDetailInfo_st> infoList, bool isValid);
 
 private:
     void init();
@@ -85,7 +115,18 @@ private:
     void addToolBarSpacer(QToolBar* toolbar);
     void showVersionCheck();
     void showFeedback();
+    void openOfdFile(const QString& filePath);
+    RdCenterWidget* newTab(const QString& filePath);
+    void initCertAndStampPath();
     void openPDFFile(const QString& filePath);
+    // The tab of the loader that sent the signal being handled; null once that tab was closed.
+    RdCenterWidget* loadingTab() const;
+    // The loader has sent all it will send.
+    void forgetLoader(RdParseOfd* loader);
+    // Cancels and joins the loader, then takes in what it had already sent, which finds no tab.
+    void stopLoader(RdParseOfd* loader);
+    void stopLoaders();
+    void removeTab(int index);
     void showMessage(const QString& text);
     // The local file a drag or drop carries in its first URL; empty for anything else.
     static QString droppedFile(const QMimeData* data);
@@ -104,6 +145,11 @@ private:
     RdAboutDialog* m_aboutDialog = nullptr;
     QMap<QAction*, ActionType> actionMap;
     QMap<RdToolBarItem*, ActionType> toolItemMap;
+    QList<RdCenterWidget*> centerWidgets; // owned, in tab order
+    // Running loaders (owned) and their tabs; a null tab: the tab is gone, what arrives is dropped.
+    QMap<RdParseOfd*, RdCenterWidget*> parseMap;
+    // The kind of the document opened last; chooses the preset signing files.
+    DocmentType docKind = Ofd;
     RdVersionUpdateDialog* m_updateDialog = nullptr;
     RdFeedBackDialog* m_feedbackDialog = nullptr;
     RdAgreementDialog* m_agreementDialog = nullptr;

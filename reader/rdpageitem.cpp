@@ -56,6 +56,20 @@ RdSealItem* RdPageItem::getSealItem(int sealIndex) const
     return nullptr;
 }
 
+RdSealItem* RdPageItem::lastSealItem() const
+{
+    return m_sealItems.isEmpty() ? nullptr : m_sealItems.constLast();
+}
+
+void RdPageItem::removeSealItem(RdSealItem* seal)
+{
+    if (!m_sealItems.removeOne(seal))
+        return;
+    if (m_checkedSeal == seal)
+        m_checkedSeal = nullptr;
+    delete seal;
+}
+
 void RdPageItem::setSealChecked(int sealIndex, bool checked)
 {
     RdSealItem* seal = getSealItem(sealIndex);

@@ -22,6 +22,10 @@ public:
     void setSealStatus(bool stamping, const QString& picturePath, int sealIndex);
     RdSealItem* addSealItem(const QImage& image, const QPointF& pos, int sealIndex);
     RdSealItem* getSealItem(int sealIndex) const;
+    // The seal added last, such as the one a stamping click just placed; null without seals.
+    RdSealItem* lastSealItem() const;
+    // Takes the seal off the page and deletes it; a seal of another page is left alone.
+    void removeSealItem(RdSealItem* seal);
     void setSealChecked(int sealIndex, bool checked);
     void setSealChecked(bool checked);
 

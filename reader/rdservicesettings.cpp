@@ -40,6 +40,11 @@ QString RdServiceSettings::forumAddress()
     return address("Server/forum");
 }
 
+QString RdServiceSettings::timestampAddress()
+{
+    return address("Server/timestamp");
+}
+
 bool RdServiceSettings::isUsageRecordDue()
 {
     return QSettings(file(), QSettings::IniFormat).value(QLatin1String(kUsageKey)).toString() == QLatin1String("0");

@@ -17,6 +17,8 @@ public:
     static QString monitorAddress();
     static QString updateAddress();
     static QString forumAddress();
+    // The RFC 3161 timestamp server that PDF signatures ask.
+    static QString timestampAddress();
 
     // True while Info/buserStat holds exactly "0".
     static bool isUsageRecordDue();

@@ -4,6 +4,7 @@
 // same fonts in one loop (b). Each phase runs in a fresh process, so that its peak memory is its own.
 
 #include "bareline.h"
+#include "benchfigures.h"
 
 #include "CT_Font.h"
 #include "CT_Layer.h"
@@ -41,22 +42,6 @@ const double kMaxRssMb = 1024;
 const char kPhaseFlag[] = "--phase";
 const char kLoadPhase[] = "load";
 const char kFloorPhase[] = "floors";
-
-double ms(qint64 nanoseconds)
-{
-    return nanoseconds / 1e6;
-}
-
-// This process's peak resident memory in kB, from the kernel's high-water mark.
-qint64 peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = status.readAll();
-    const int at = text.indexOf("VmHWM:");
-    return at < 0 ? 0 : text.mid(at + 6, text.indexOf('\n', at) - at - 6).simplified().split(' ').value(0).toLongLong();
-}
 
 // What the main window does with a page: the records stay, the page record goes.
 struct Delivered

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DocDataDelegate</name>
+    <message>
+        <source>The path of the seal picture is too long.</source>
+        <translation>印章图片的路径过长。</translation>
+    </message>
+    <message>
+        <source>The PDF signer could not be started.</source>
+        <translation>无法启动PDF签名。</translation>
+    </message>
+    <message>
+        <source>The PDF could not be signed: %1</source>
+        <translation>PDF签名失败：%1</translation>
+    </message>
+</context>
+<context>
     <name>PassageMainWindow</name>
     <message>
         <source>File</source>
@@ -63,6 +78,10 @@
         <source>Opening PDF documents is not supported yet.</source>
         <translation>暂不支持打开PDF文档。</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: %2</source>
+        <translation>“%1”无法打开：%2</translation>
+    </message>
 </context>
 <context>
     <name>RdCenterWidget</name>
@@ -77,6 +96,18 @@
     <message>
         <source>Signed and all signatures are valid</source>
         <translation>已签名且所有签名都有效</translation>
+    </message>
+    <message>
+        <source>The seal could not be placed (error code %1).</source>
+        <translation>盖章失败（错误码 %1）。</translation>
+    </message>
+    <message>
+        <source>The working folder of this document is incomplete; the file was not saved.</source>
+        <translation>此文档的工作文件夹不完整，文件未保存。</translation>
+    </message>
+    <message>
+        <source>The file could not be saved; it was left as it was.</source>
+        <translation>文件保存失败，原文件未作改动。</translation>
     </message>
 </context>
 <context>

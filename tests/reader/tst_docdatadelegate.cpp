@@ -65,6 +65,8 @@ private slots:
     void emptyListGetsEntry();
     void listingStaysInside();
     void pinClearedWithNewCertificate();
+    void kindFromTab_data();
+    void kindFromTab();
     void savedAndReopened_data();
     void savedAndReopened();
     void changedCopy_data();
@@ -330,6 +332,30 @@ void TestDocDataDelegate::pinClearedWithNewCertificate()
     QVERIFY(stamp(*doc, 0, &record) != 0);
     doc->setStampPin(QString::fromLatin1(kPin));
     QCOMPARE(stamp(*doc, 0, &record), 0);
+    delete doc->getSignatures();
+}
+
+void TestDocDataDelegate::kindFromTab_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("signs");
+    QTest::newRow("OFD in a folder named a.pdfs") << "a.pdfs/pkg" << int(Ofd) << true;
+    QTest::newRow("a document the tab calls PDF") << "pkg" << int(Pdf) << false;
+}
+
+void TestDocDataDelegate::kindFromTab()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, kind);
+    QFETCH(bool, signs);
+    m_pkg = m_work->filePath(folder);
+    QVERIFY(PackageFixture::writeFolder(m_pkg + QLatin1Char('/'), PackageFixture::generated(1)));
+    auto doc = delegate();
+    doc->setDocumentType(DocmentType(kind));
+    CT_SealData *record = nullptr;
+    QCOMPARE(stamp(*doc, 0, &record) == 0, signs);
+    QCOMPARE(record != nullptr, signs);
     delete doc->getSignatures();
 }
 

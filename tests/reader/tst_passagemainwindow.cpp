@@ -4,19 +4,23 @@
 #include "rdaddsignature.h"
 #include "rdagreementdialog.h"
 #include "rdagreementrecord.h"
+#include "rdcenterwidget.h"
 #include "rddocumentroute.h"
-#include "rdfeedbackdialog.h"
+#include "rdfilechooser.h"
 #include "rdpagetoolwidget.h"
 #include "rdscaletoolwidget.h"
 #include "rdservicesettings.h"
 #include "rdstartup.h"
 #include "rdtoolbaritem.h"
 
+#include "ModalAnswerer.h"
 #include "PackageFixture.h"
 #include "TestWidgets.h"
+#include "WindowProbe.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,102 +42,43 @@
 
 #include <functional>
 
-namespace {
-const QByteArray kPdfBytes = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+using namespace WindowProbe;
 
-// Acts on every modal dialog that comes up while it lives: message boxes are recorded as
-// "title|text" and closed with their first button, other dialogs go to `onDialog`; with no modal
-// dialog up, `onIdle` runs. Polls the event loop every 10 ms.
-class ModalAnswerer
+namespace {
+const char kPdfNotYet[] = "Opening PDF documents is not supported yet.";
+
+// Runs `onModal` on each modal dialog that comes up while it lives and `onIdle` while none is up,
+// polling every 10 ms: for answers the shared answerer does not give.
+class DialogDriver
 {
 public:
-    using Action = std::function<void(QWidget*)>;
-
-    explicit ModalAnswerer(Action onDialog = Action(), std::function<void()> onIdle = {})
-        : m_onDialog(std::move(onDialog))
-        , m_onIdle(std::move(onIdle))
+    DialogDriver(std::function<void(QWidget*)> onModal, std::function<void()> onIdle)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() { poll(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [onModal, onIdle]() {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                onModal(modal);
+            else
+                onIdle();
+        });
         m_timer.start(10);
     }
 
-    QStringList seen;
-
 private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (m_onIdle)
-                m_onIdle();
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen << box->windowTitle() + "|" + box->text();
-            box->buttons().value(0)->click();
-            return;
-        }
-        seen << QString::fromLatin1(modal->metaObject()->className());
-        if (m_onDialog)
-            m_onDialog(modal);
-        else
-            modal->close();
-    }
-
     QTimer m_timer;
-    Action m_onDialog;
-    std::function<void()> m_onIdle;
 };
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+void sendDrop(PassageMainWindow& window, QMimeData& data, bool* entered = nullptr, bool* moved = nullptr)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QList<QMenu*> menusOf(const PassageMainWindow& window)
-{
-    QList<QMenu*> menus;
-    for (QAction* action : window.menuBar()->actions())
-        menus << action->menu();
-    return menus;
-}
-
-QAction* menuAction(const PassageMainWindow& window, const QString& text)
-{
-    for (QMenu* menu : menusOf(window)) {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
-}
-
-// Tool items are direct children of the tool bar; the page and zoom tools keep their own buttons.
-RdToolBarItem* toolItem(const PassageMainWindow& window, const QString& text)
-{
-    const QToolBar* toolBar = window.findChild<QToolBar*>("maintoolbar");
-    for (RdToolBarItem* item : toolBar->findChildren<RdToolBarItem*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (item->toolTip() == text)
-            return item;
-    }
-    return nullptr;
-}
-
-QTabWidget* tabsOf(const PassageMainWindow& window)
-{
-    return window.findChild<QTabWidget*>();
-}
-
-void invokeAction(PassageMainWindow& window, ActionType type)
-{
-    QVERIFY(QMetaObject::invokeMethod(&window, "onActionType", Q_ARG(ActionType, type)));
-}
-
-QString messageText(const char* source)
-{
-    return QStringLiteral("提示|") + QCoreApplication::translate("PassageMainWindow", source);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    if (entered)
+        *entered = enter.isAccepted();
+    if (moved)
+        *moved = move.isAccepted();
 }
 }
 
@@ -154,12 +100,23 @@ private slots:
     void refusedPaths();
     void drag_data();
     void drag();
+    void openOfd_data();
+    void openOfd();
+    void switchTabs();
+    void openThroughDialog_data();
+    void openThroughDialog();
+    void saveAs();
+    void failedLoad();
+    void closeWhileLoading_data();
+    void closeWhileLoading();
+    void closeWindowRemovesWorkingData();
     void firstStart_data();
     void firstStart();
-    void acceptedStartShowsNoAgreement();
+    void acceptedStartOpensArgument();
 
 private:
     QString settingsFile() const;
+    QString ofdFile(const QString& name, int pages);
 
     QTemporaryDir m_dir;
 };
@@ -184,16 +141,24 @@ QString TestPassageMainWindow::settingsFile() const
     return QFileInfo(RdAgreementRecord().file()).absoluteFilePath();
 }
 
+QString TestPassageMainWindow::ofdFile(const QString& name, int pages)
+{
+    const QString path = m_dir.filePath(name);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !PackageFixture::writeZip(path, PackageFixture::generated(pages)))
+        return QString();
+    return path;
+}
+
 void TestPassageMainWindow::translation()
 {
     QCOMPARE(QCoreApplication::translate("PassageMainWindow", "Open file"), QString("打开文件"));
     PassageMainWindow window;
     QCOMPARE(window.windowTitle(), QString("Fennick"));
-    const QList<QMenu*> menus = menusOf(window);
-    QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus.at(0)->title(), QString("文件"));
-    QCOMPARE(menus.at(1)->title(), QString("关于"));
-    QCOMPARE(menus.at(0)->actions().value(0)->text(), QString("打开文件"));
+    const QList<QMenu*> found = menus(window);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0)->title(), QString("文件"));
+    QCOMPARE(found.at(1)->title(), QString("关于"));
+    QCOMPARE(found.at(0)->actions().value(0)->text(), QString("打开文件"));
     QVERIFY(!window.styleSheet().isEmpty());
 }
 
@@ -214,6 +179,7 @@ void TestPassageMainWindow::enableTable_data()
     QTest::newRow("feedback") << "意见反馈" << true << false << QKeySequence() << false;
 }
 
+// Without a document, with one (switched when it starts opening), and after its tab closed.
 void TestPassageMainWindow::enableTable()
 {
     QFETCH(QString, text);
@@ -221,6 +187,7 @@ void TestPassageMainWindow::enableTable()
     QFETCH(bool, onToolBar);
     QFETCH(QKeySequence, shortcut);
     QFETCH(bool, needsDocument);
+    const QString file = ofdFile("table.ofd", 1);
     PassageMainWindow window;
     QAction* action = menuAction(window, text);
     RdToolBarItem* item = toolItem(window, text);
@@ -234,14 +201,16 @@ void TestPassageMainWindow::enableTable()
     if (item)
         QCOMPARE(item->size(), QSize(30, 30));
 
-    const auto enabled = [&]() {
-        return (!action || action->isEnabled() == !needsDocument) && (!item || item->isEnabled() == !needsDocument);
+    const auto enabledIs = [&](bool enabled) {
+        return (!action || action->isEnabled() == enabled) && (!item || item->isEnabled() == enabled);
     };
-    QVERIFY2(enabled(), "without a document");
-    window.setNoDocEnable(true);
-    QVERIFY((!action || action->isEnabled()) && (!item || item->isEnabled()));
-    window.setNoDocEnable(false);
-    QVERIFY2(enabled(), "after the last document");
+    QVERIFY2(enabledIs(!needsDocument), "without a document");
+    window.openFile(file);
+    QVERIFY2(enabledIs(true), "while the document opens");
+    QVERIFY(waitLoaded(window));
+    QVERIFY2(enabledIs(true), "with a document");
+    tabs(window)->tabCloseRequested(0);
+    QVERIFY2(enabledIs(!needsDocument), "after the last document");
 }
 
 void TestPassageMainWindow::toolBarLayout()
@@ -251,8 +220,6 @@ void TestPassageMainWindow::toolBarLayout()
     QVERIFY(toolBar);
     QCOMPARE(toolBar->height(), 45);
     QVERIFY(!toolBar->isMovable());
-    // Item, spacer, item, spacer, separator, spacer, item, spacer, item, spacer, separator, page
-    // tool, separator, zoom tool.
     QStringList shape;
     for (QAction* action : toolBar->actions()) {
         QWidget* widget = toolBar->widgetForAction(action);
@@ -296,9 +263,9 @@ void TestPassageMainWindow::dispatch()
     QVERIFY(panel && about);
     QVERIFY(panel->isHidden());
 
-    invokeAction(window, SealSetting);
+    runAction(window, SealSetting);
     QVERIFY(panel->isVisible());
-    invokeAction(window, SealSetting);
+    runAction(window, SealSetting);
     QVERIFY(panel->isHidden());
     QVERIFY(QMetaObject::invokeMethod(&window, "onCerEmpty"));
     QVERIFY(panel->isVisible());
@@ -314,11 +281,14 @@ void TestPassageMainWindow::dispatch()
     QVERIFY(about->isVisible());
     QCOMPARE(window.findChildren<RdAboutDialog*>().size(), 1);
 
+    // Without a document the document commands do nothing.
     ModalAnswerer answerer;
-    invokeAction(window, VersionUpdate);
+    for (ActionType type : {Save, SaveAs, Print, InsertSeal, NoAction})
+        runAction(window, type);
+    QVERIFY(!window.saveFile());
+    runAction(window, VersionUpdate);
     menuAction(window, "意见反馈")->trigger();
-    invokeAction(window, NoAction);
-    QCOMPARE(answerer.seen, QStringList({"软件升级|未检测到新版本", "RdFeedBackDialog"}));
+    QCOMPARE(answerer.seen, QStringList({"软件升级|未检测到新版本", "dialog|RdFeedBackDialog"}));
 }
 
 void TestPassageMainWindow::route_data()
@@ -328,12 +298,12 @@ void TestPassageMainWindow::route_data()
     QTest::addColumn<bool>("pdf");
     const QByteArray zip = "PK\x03\x04 rest of a zip";
     const QByteArray text = "neither";
-    QTest::newRow("upper-case name holding a PDF") << "report.PDF" << kPdfBytes << true;
-    QTest::newRow("scan") << "SCAN.PDF" << kPdfBytes << true;
+    QTest::newRow("upper-case name holding a PDF") << "report.PDF" << pdfBytes() << true;
+    QTest::newRow("scan") << "SCAN.PDF" << pdfBytes() << true;
     QTest::newRow("zip in a .pdfs folder") << "a.pdfs/b.ofd" << zip << false;
     QTest::newRow("zip named .pdf") << "x.pdf" << zip << false;
     QTest::newRow("empty zip named .pdf") << "y.pdf" << QByteArray("PK\x05\x06", 4) << false;
-    QTest::newRow("PDF named .ofd") << "z.ofd" << kPdfBytes << true;
+    QTest::newRow("PDF named .ofd") << "z.ofd" << pdfBytes() << true;
     QTest::newRow("neither, named .pdf") << "notes.pdf" << text << true;
     QTest::newRow("neither, in a .pdfs folder") << "c.pdfs/d.ofd" << text << true;
     QTest::newRow("neither, upper-case name") << "NOTES.PDF" << text << false;
@@ -359,7 +329,7 @@ void TestPassageMainWindow::refusedPaths_data()
     QTest::newRow("missing") << "missing.ofd" << notAFile;
     QTest::newRow("folder") << "folder.ofd" << notAFile;
     QTest::newRow("empty") << "" << notAFile;
-    QTest::newRow("pdf") << "doc.pdf" << "Opening PDF documents is not supported yet.";
+    QTest::newRow("pdf") << "report.PDF" << kPdfNotYet;
 }
 
 void TestPassageMainWindow::refusedPaths()
@@ -367,14 +337,14 @@ void TestPassageMainWindow::refusedPaths()
     QFETCH(QString, path);
     QFETCH(QString, message);
     QVERIFY(QDir().mkpath(m_dir.filePath("folder.ofd")));
-    QVERIFY(writeFile(m_dir.filePath("doc.pdf"), kPdfBytes));
+    QVERIFY(writeFile(m_dir.filePath("report.PDF"), pdfBytes()));
     const QString file = path.isEmpty() ? path : m_dir.filePath(path);
     PassageMainWindow window;
     ModalAnswerer answerer;
     window.openFile(file);
-    const QString expected = messageText(message.toLatin1().constData());
+    const QString expected = WindowProbe::message(message.toLatin1().constData());
     QCOMPARE(answerer.seen, QStringList(expected.contains("%1") ? expected.arg(file) : expected));
-    QCOMPARE(tabsOf(window)->count(), 0);
+    QCOMPARE(tabs(window)->count(), 0);
     QVERIFY(!menuAction(window, "保存")->isEnabled());
 }
 
@@ -382,7 +352,7 @@ void TestPassageMainWindow::drag_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath("doc.pdf"))} << true;
+    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath("dropped.ofd"))} << true;
     QTest::newRow("remote file") << QList<QUrl>{QUrl("https://example.invalid/doc.ofd")} << false;
     QTest::newRow("empty url") << QList<QUrl>{QUrl()} << false;
     QTest::newRow("no urls") << QList<QUrl>() << false;
@@ -392,26 +362,201 @@ void TestPassageMainWindow::drag()
 {
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, accepted);
-    QVERIFY(writeFile(m_dir.filePath("doc.pdf"), kPdfBytes));
+    QVERIFY(!ofdFile("dropped.ofd", 1).isEmpty());
     PassageMainWindow window;
     QMimeData data;
-    if (!urls.isEmpty())
-        data.setUrls(urls);
-    else
+    if (urls.isEmpty())
         data.setText("text only");
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QCOMPARE(enter.isAccepted(), accepted);
-    QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &move);
-    QCOMPARE(move.isAccepted(), accepted);
-
+    else
+        data.setUrls(urls);
     ModalAnswerer answerer;
-    QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    // Only a drop that the window accepted opens its file.
-    QCOMPARE(answerer.seen, accepted ? QStringList(messageText("Opening PDF documents is not supported yet."))
-                                     : QStringList());
+    bool entered = false;
+    bool moved = false;
+    sendDrop(window, data, &entered, &moved);
+    QCOMPARE(entered, accepted);
+    QCOMPARE(moved, accepted);
+    // Only a drop the window accepted opens its file.
+    QCOMPARE(tabs(window)->count(), accepted ? 1 : 0);
+    QVERIFY(answerer.seen.isEmpty());
+    if (accepted) {
+        QCOMPARE(tabs(window)->tabText(0), QString("dropped.ofd"));
+        QVERIFY(waitLoaded(window));
+    }
+}
+
+void TestPassageMainWindow::openOfd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("zip in a .pdfs folder") << "a.pdfs/b.ofd" << 3;
+    QTest::newRow("upper-case name") << "REPORT.OFD" << 2;
+}
+
+void TestPassageMainWindow::openOfd()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pages);
+    const QString file = ofdFile(name, pages);
+    PassageMainWindow window;
+    auto* zoom = window.findChild<RdScaleToolWidget*>()->findChild<QComboBox*>();
+    QVERIFY(!zoom->isEnabled());
+    window.openFile(file);
+    QCOMPARE(tabs(window)->count(), 1);
+    QCOMPARE(tabs(window)->tabText(0), QFileInfo(file).fileName());
+    QVERIFY(waitLoaded(window));
+    RdCenterWidget* shown = window.curCenterWidget();
+    QCOMPARE(shown, tab(window, 0));
+    QCOMPARE(shown->getPageCount(), pages);
+    QCOMPARE(shown->getFilePath(), file);
+    QCOMPARE(shown->getDocumentType(), Ofd);
+    QCOMPARE(pageTool(window), QString("1 /%1").arg(pages));
+    QCOMPARE(banner(*shown), QString("此文档未签名，发布者未知"));
+    const QString folder = shown->getTempPath();
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // The page tool turns the tab's pages, and the tab's page reaches the page tool.
+    QVERIFY(QMetaObject::invokeMethod(&window, "onPageTurn", Q_ARG(int, pages - 1)));
+    QCOMPARE(shown->getCurrenPage(), pages - 1);
+    QCOMPARE(pageTool(window), QString("%1 /%1").arg(pages));
+
+    // Closing the last tab resets the tools; an unchanged document leaves no working data behind.
+    window.findChild<RdAddSignature*>()->show();
+    tabs(window)->tabCloseRequested(0);
+    QCOMPARE(tabs(window)->count(), 0);
+    QVERIFY(!window.curCenterWidget());
+    QCOMPARE(pageTool(window), QString(" /"));
+    QVERIFY(!zoom->isEnabled());
+    QVERIFY(window.findChild<RdAddSignature*>()->isHidden());
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestPassageMainWindow::switchTabs()
+{
+    const QString three = ofdFile("three.ofd", 3);
+    const QString two = ofdFile("two.ofd", 2);
+    PassageMainWindow window;
+    window.openFile(three);
+    window.openFile(two);
+    QVERIFY(waitLoaded(window, 2));
+    QCOMPARE(tabs(window)->currentIndex(), 1);
+    QCOMPARE(pageTool(window), QString("1 /2"));
+    tab(window, 0)->turnToPage(2);
+    tabs(window)->setCurrentIndex(0);
+    QCOMPARE(pageTool(window), QString("3 /3"));
+    QCOMPARE(window.curCenterWidget()->getFilePath(), three);
+    tabs(window)->tabCloseRequested(0);
+    QCOMPARE(tabs(window)->count(), 1);
+    QCOMPARE(pageTool(window), QString("1 /2"));
+    QVERIFY(menuAction(window, "保存")->isEnabled());
+}
+
+// Only a document chosen in the file dialog gets the preset signing files next to the program.
+void TestPassageMainWindow::openThroughDialog_data()
+{
+    QTest::addColumn<bool>("throughDialog");
+    QTest::newRow("file dialog") << true;
+    QTest::newRow("direct") << false;
+}
+
+void TestPassageMainWindow::openThroughDialog()
+{
+    QFETCH(bool, throughDialog);
+    const QString file = ofdFile("chosen.ofd", 1);
+    QString caption;
+    RdFileChooser::setOpenFunction([&](QWidget*, const QString& title, const QString&, const QString&) {
+        caption = title;
+        return file;
+    });
+    PassageMainWindow window;
+    auto* panel = window.findChild<RdAddSignature*>();
+    QSignalSpy seal(panel, &RdAddSignature::signals_setStampPath_RdSW);
+    QSignalSpy certificate(panel, &RdAddSignature::signals_setCertPath_RdSW);
+    if (throughDialog)
+        toolItem(window, "打开文件")->sigClicked();
+    else
+        window.openFile(file);
+    RdFileChooser::setOpenFunction({});
+    QVERIFY(waitLoaded(window));
+    QCOMPARE(caption, throughDialog ? QString("请选择OFD/PDF文档！") : QString());
+    const QString folder = QCoreApplication::applicationDirPath();
+    const auto sent = [](const QSignalSpy& spy) { return spy.isEmpty() ? QString() : spy.first().first().toString(); };
+    QCOMPARE(sent(seal), throughDialog ? folder + "/Seal.esl" : QString());
+    QCOMPARE(sent(certificate), throughDialog ? folder + "/SM2.pfx" : QString());
+}
+
+// Save as zips the working folder into the chosen file and keeps the tab on its own file.
+void TestPassageMainWindow::saveAs()
+{
+    const QString file = ofdFile("original.ofd", 2);
+    const QString copy = m_dir.filePath("copy.ofd");
+    RdFileChooser::setSaveFunction([&](QWidget*, const QString&, const QString& filter, const QString& suffix) {
+        return filter == "OFD files(*.ofd)" && suffix == "ofd" ? copy : QString();
+    });
+    PassageMainWindow window;
+    window.openFile(file);
+    QVERIFY(waitLoaded(window));
+    menuAction(window, "另存为")->trigger();
+    RdFileChooser::setSaveFunction({});
+    QCOMPARE(window.curCenterWidget()->getFilePath(), file);
+    window.openFile(copy);
+    QVERIFY(waitLoaded(window, 2));
+    QCOMPARE(tab(window, 1)->getPageCount(), 2);
+}
+
+void TestPassageMainWindow::failedLoad()
+{
+    const QString file = m_dir.filePath("broken.ofd");
+    QVERIFY(writeFile(file, "PK\x03\x04 not really a zip"));
+    PassageMainWindow window;
+    ModalAnswerer answerer;
+    window.openFile(file);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 1, 30000);
+    QVERIFY(answerer.seen.first().startsWith(
+        WindowProbe::message("\"%1\" cannot be opened: %2").section("%1", 0, 0) + file));
+    QCOMPARE(tabs(window)->count(), 0);
+    QVERIFY(!menuAction(window, "保存")->isEnabled());
+}
+
+// A load still running when its tab or the window goes is cancelled and joined; what it had sent
+// is released (the sanitizer build checks that).
+void TestPassageMainWindow::closeWhileLoading_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after a while") << 150;
+}
+
+void TestPassageMainWindow::closeWhileLoading()
+{
+    QFETCH(int, waitMs);
+    const QString file = ofdFile("long.ofd", 40);
+    {
+        PassageMainWindow window;
+        window.openFile(file);
+        window.openFile(file);
+        QTest::qWait(waitMs);
+        tabs(window)->tabCloseRequested(0);
+        QCOMPARE(tabs(window)->count(), 1);
+        QTest::qWait(waitMs);
+    }
+    PassageMainWindow window;
+    window.openFile(file);
+    QTest::qWait(waitMs);
+    window.close();
+    QCOMPARE(tabs(window)->count(), 1);
+}
+
+void TestPassageMainWindow::closeWindowRemovesWorkingData()
+{
+    PassageMainWindow window;
+    window.openFile(ofdFile("plain.ofd", 1));
+    QVERIFY(waitLoaded(window));
+    const QString folder = tab(window, 0)->getTempPath();
+    QVERIFY(QFileInfo(folder).isDir());
+    ModalAnswerer answerer;
+    QVERIFY(window.close());
+    QVERIFY(answerer.seen.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestPassageMainWindow::firstStart_data()
@@ -428,55 +573,73 @@ void TestPassageMainWindow::firstStart()
 {
     QFETCH(QString, answer);
     QFile::remove(settingsFile());
-    QVERIFY(writeFile(m_dir.filePath("start.pdf"), kPdfBytes));
+    QVERIFY(writeFile(m_dir.filePath("start.pdf"), pdfBytes()));
+    QStringList seen;
     bool okWasDisabled = false;
     QElapsedTimer sinceAnswer;
-    ModalAnswerer answerer(
-        [&](QWidget* dialog) {
-            auto* agreement = qobject_cast<RdAgreementDialog*>(dialog);
-            QPushButton* ok = agreement ? childWithText<QPushButton>(*agreement, "确定") : nullptr;
-            if (!ok) {
-                dialog->close();
-                return;
-            }
-            okWasDisabled = !ok->isEnabled();
-            sinceAnswer.start();
-            if (answer == "escape") {
-                QTest::keyClick(agreement, Qt::Key_Escape);
-            } else if (answer == "close") {
-                agreement->close();
-            } else {
-                childWithText<QRadioButton>(*agreement, "同意(&A)")->setChecked(true);
-                QVERIFY(ok->isEnabled());
-                ok->click();
-            }
-        },
-        []() {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible())
-                    widget->close();
-            }
-        });
-    const int result = RdStartup::run({"fennick", m_dir.filePath("start.pdf")});
-    QCOMPARE(result, 0);
+    const auto onModal = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->windowTitle() + "|" + box->text();
+            box->buttons().value(0)->click();
+            return;
+        }
+        auto* agreement = qobject_cast<RdAgreementDialog*>(modal);
+        QPushButton* ok = agreement ? childWithText<QPushButton>(*agreement, "确定") : nullptr;
+        if (!ok) {
+            modal->close();
+            return;
+        }
+        seen << "agreement";
+        okWasDisabled = !ok->isEnabled();
+        sinceAnswer.start();
+        if (answer == "escape") {
+            QTest::keyClick(agreement, Qt::Key_Escape);
+        } else if (answer == "close") {
+            agreement->close();
+        } else {
+            childWithText<QRadioButton>(*agreement, "同意(&A)")->setChecked(true);
+            QVERIFY(ok->isEnabled());
+            ok->click();
+        }
+    };
+    const auto closeWindow = []() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible())
+                widget->close();
+        }
+    };
+    DialogDriver driver(onModal, closeWindow);
+    QCOMPARE(RdStartup::run({"fennick", m_dir.filePath("start.pdf")}), 0);
     QVERIFY(okWasDisabled);
-    QVERIFY(!answerer.seen.isEmpty());
-    QCOMPARE(answerer.seen.first(), QString("RdAgreementDialog"));
+    QCOMPARE(seen.value(0), QString("agreement"));
     if (answer == "accept") {
         QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).value("use").toInt(), 1);
-        QCOMPARE(answerer.seen.value(1), messageText("Opening PDF documents is not supported yet."));
+        QCOMPARE(seen.value(1), WindowProbe::message(kPdfNotYet));
     } else {
         QVERIFY(sinceAnswer.elapsed() < 1000);
-        QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY(!QFile::exists(settingsFile()) || !RdAgreementRecord().isAccepted());
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(!RdAgreementRecord().isAccepted());
     }
 }
 
-void TestPassageMainWindow::acceptedStartShowsNoAgreement()
+// Only the first argument counts.
+void TestPassageMainWindow::acceptedStartOpensArgument()
 {
-    PassageMainWindow window;
-    QVERIFY(!window.findChild<RdAgreementDialog*>());
-    QVERIFY(window.checkFirstUse());
+    const QString file = ofdFile("argument.ofd", 3);
+    QStringList shown;
+    const auto inspect = [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<PassageMainWindow*>(widget);
+            if (!window || !window->isVisible() || !waitLoaded(*window))
+                continue;
+            QVERIFY(!window->findChild<RdAgreementDialog*>());
+            shown << tabs(*window)->tabText(0) << pageTool(*window);
+            window->close();
+        }
+    };
+    DialogDriver driver([](QWidget* modal) { modal->close(); }, inspect);
+    QCOMPARE(RdStartup::run({"fennick", file, m_dir.filePath("missing.ofd")}), 0);
+    QCOMPARE(shown, QStringList({"argument.ofd", "1 /3"}));
 }
 
 QTEST_MAIN(TestPassageMainWindow)

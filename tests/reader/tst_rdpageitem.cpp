@@ -69,6 +69,7 @@ private slots:
     void checkedSealIsExclusive();
     void uncheckAllForgetsCheckedSeal();
     void sealClickReachesPage();
+    void removeLastSeal();
 
 private:
     QString writeSealPicture(int side);
@@ -324,6 +325,25 @@ void TestRdPageItem::sealClickReachesPage()
     QCOMPARE(clicked.count(), 2);
     QCOMPARE(finish.count(), 1);
     QVERIFY(page->getSealItem(8));
+}
+
+void TestRdPageItem::removeLastSeal()
+{
+    RdPageItem page;
+    QCOMPARE(page.lastSealItem(), nullptr);
+    RdSealItem* kept = page.addSealItem(solidImage(10, 10, Qt::red), QPointF(0, 0), 1);
+    RdSealItem* placed = page.addSealItem(solidImage(10, 10, Qt::red), QPointF(20, 0), 1);
+    QCOMPARE(page.lastSealItem(), placed);
+    page.setSealChecked(true);
+    RdPageItem other;
+    RdSealItem* foreign = other.addSealItem(solidImage(10, 10, Qt::red), QPointF(0, 0), 1);
+    page.removeSealItem(foreign);
+    QCOMPARE(other.lastSealItem(), foreign);
+
+    page.removeSealItem(placed);
+    QCOMPARE(page.lastSealItem(), kept);
+    QCOMPARE(page.childItems(), QList<QGraphicsItem*>{kept});
+    QCOMPARE(page.getSealItem(1), kept);
 }
 
 QTEST_MAIN(TestRdPageItem)

@@ -117,10 +117,10 @@ bool writeAt(const QString &path, qint64 offset, const QByteArray &bytes)
 
 namespace PdfFixture {
 
-bool writePages(const QString &path, int pages)
+bool writePages(const QString &path, int pages, QPageSize::PageSizeId size)
 {
     QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setPageSize(QPageSize(size));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPageSize>
 #include <QPair>
 #include <QString>
 
@@ -35,8 +36,8 @@ struct SignatureSlot
 
 namespace PdfFixture {
 
-// A PDF of that many pages, each with a line of text.
-bool writePages(const QString &path, int pages);
+// A PDF of that many pages of the size, each with a line of text.
+bool writePages(const QString &path, int pages, QPageSize::PageSizeId size = QPageSize::A5);
 // The document at in with the fields added, saved whole at out.
 bool addSignatureFields(const QString &in, const QString &out, const QList<SignatureField> &fields);
 // The slot of the signature field named field (its T); null when there is none.

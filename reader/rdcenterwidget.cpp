@@ -1,0 +1,784 @@
+#include "rdcenterwidget.h"
+
+#include "CT_SealData.h"
+#include "CertDetailInfo.h"
+#include "OFD.h"
+#include "SealDo.h"
+#include "SecretText.h"
+#include "Signatures.h"
+#include "WorkRoot.h"
+#include "ZipTool.h"
+#include "docdatadelegate.h"
+#include "docpagedelegate.h"
+#include "rdattributedialog.h"
+#include "rddocscene.h"
+#include "rddocview.h"
+#include "rdlefttoolwidget.h"
+#include "rdpageitem.h"
+#include "rdpkidelegate.h"
+#include "rdprogresswidget.h"
+#include "rdsealitem.h"
+#include "rdshowcertificationresults.h"
+#include "rdsigntipswidget.h"
+#include "tipswidget.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPageSize>
+#include <QSaveFile>
+#include <QSizeF>
+#include <QTimer>
+
+namespace {
+const int kStripHeight = 35;
+const int kThumbnailTickMs = 100;
+const QSize kAttributeDialogSize(530, 560);
+const QSize kResultDialogSize(530, 550);
+const int kPropertyPage = 0;
+const int kTimestampPage = 1;
+const qint64 kCopyChunk = 1 << 20;
+
+// The signer certificate as the holders read it: Latin-1 text up to the first NUL byte.
+QString certificateText(const CT_SealData& record)
+{
+    return QString::fromLatin1(record.signCert.constData());
+}
+
+// Streams the file into its target through a temporary file beside it, renamed only when complete.
+bool replaceFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+    }
+    return out.commit();
+}
+}
+
+RdCenterWidget::RdCenterWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    leftWidget = new RdLeftToolWidget(this);
+    connect(leftWidget, &RdLeftToolWidget::sigCollected, this, &RdCenterWidget::onCollected);
+    connect(leftWidget, &RdLeftToolWidget::sigThumbnailChange, this, &RdCenterWidget::onThumbnailChange);
+    connect(leftWidget, &RdLeftToolWidget::sigItemClicked, this, &RdCenterWidget::onItemClicked);
+
+    docView = new RdDocView(this);
+    docView->setAlignment(Qt::AlignCenter);
+    connect(docView, &RdDocView::sigScrollChange, this, &RdCenterWidget::onScrollChange);
+    connect(docView, &RdDocView::sigLoadProgress, this, &RdCenterWidget::sigLoadProgress);
+    connect(docView, &RdDocView::sigStampFinish, this, &RdCenterWidget::onStampFinish);
+    connect(docView, &RdDocView::sigSealClicked, this, &RdCenterWidget::onSealClicked);
+    connect(docView, &RdDocView::sigZoomIn, this, &RdCenterWidget::sigZoomIn);
+    connect(docView, &RdDocView::sigZoomOut, this, &RdCenterWidget::sigZoomOut);
+    connect(docView, &RdDocView::sigSealDataWithNoRect, this, &RdCenterWidget::getSealDataWithNoRect);
+    docView->hide();
+
+    tipsWidget = new TipsWidget(this);
+    tipsWidget->noSignIcon.load(QStringLiteral(":/icons/source/icons/icon_no_sign.png"));
+    tipsWidget->signIcon.load(QStringLiteral(":/icons/source/icons/icon_sign.png"));
+    tipsWidget->unknownIcon.load(QStringLiteral(":/icons/source/icons/unknown.png"));
+    tipsWidget->topColor = QColor(245, 255, 250);
+    tipsWidget->bottomColor = QColor(221, 249, 234);
+    tipsWidget->hide();
+
+    signTipsWidget = new RdSignTipsWidget(this);
+    attributeDialog = new RdAttributeDialog;
+    attributeDialog->resize(kAttributeDialogSize);
+    resultDialog = new RdShowcertificationresults;
+    resultDialog->resize(kResultDialogSize);
+    initBanner();
+
+    thumbnailTimer = new QTimer(this);
+    thumbnailTimer->setInterval(kThumbnailTickMs);
+    connect(thumbnailTimer, &QTimer::timeout, this, &RdCenterWidget::onLoadThumbnail);
+
+    progressWidget = new RdProgressWidget(this);
+    progressWidget->hide();
+}
+
+RdCenterWidget::~RdCenterWidget()
+{
+    qDebug() << "~RdCenterWidget";
+    SecretText::wipe(stampPin);
+    if (!modified)
+        clearTemp();
+    delete attributeDialog;
+    delete resultDialog;
+    for (RdPkiDelegate* holder : qAsConst(pkiDelegates)) {
+        qDeleteAll(holder->getCtSealData());
+        delete holder;
+    }
+    dropDocDelegate();
+}
+
+void RdCenterWidget::dropDocDelegate()
+{
+    if (docDelegate && docDelegate->getSignatures() != loadedSignatures)
+        delete docDelegate->getSignatures();
+    delete docDelegate;
+    docDelegate = nullptr;
+    loadedSignatures = nullptr;
+}
+
+void RdCenterWidget::initBanner()
+{
+    connect(signTipsWidget, &RdSignTipsWidget::sigShowSignList, this, [this]() {
+        if (leftWidget->isCollect())
+            leftWidget->showSignatureWidget();
+        else
+            leftWidget->onCollected(true);
+    });
+    connect(signTipsWidget, &RdSignTipsWidget::sigSignProperty, this,
+            [this](CT_SealData* sealData) { showProperties(sealData, kPropertyPage); });
+    connect(signTipsWidget, &RdSignTipsWidget::sigSignTimestamp, this,
+            [this](CT_SealData* sealData) { showProperties(sealData, kTimestampPage); });
+}
+
+void RdCenterWidget::showProperties(CT_SealData* sealData, int page)
+{
+    if (!sealData)
+        return;
+    attributeDialog->onShowSealInfo(sealData);
+    attributeDialog->setCurrentIndex(page);
+    attributeDialog->exec();
+}
+
+void RdCenterWidget::setFilePath(const QString& path)
+{
+    filePath = path;
+}
+
+QString RdCenterWidget::getFilePath() const
+{
+    return filePath;
+}
+
+void RdCenterWidget::setTempPath(const QString& path)
+{
+    tempPath = path;
+}
+
+QString RdCenterWidget::getTempPath() const
+{
+    return tempPath;
+}
+
+void RdCenterWidget::setDocumentType(DocmentType type)
+{
+    documentType = type;
+    if (docDelegate)
+        docDelegate->setDocumentType(type);
+}
+
+DocmentType RdCenterWidget::getDocumentType() const
+{
+    return documentType;
+}
+
+void RdCenterWidget::setPageCount(int count)
+{
+    pageCount = count;
+}
+
+int RdCenterWidget::getPageCount() const
+{
+    return pageCount;
+}
+
+void RdCenterWidget::setCollect()
+{
+    leftWidget->onCollected(true);
+}
+
+void RdCenterWidget::addDocDelegate(DocDataDelegate* delegate)
+{
+    if (!delegate || delegate == docDelegate)
+        return;
+    dropDocDelegate();
+    docDelegate = delegate;
+    loadedSignatures = delegate->getSignatures();
+    docDelegate->setDocumentType(documentType);
+    connect(docDelegate, &DocDataDelegate::signals_SignOFDFinsh, this, &RdCenterWidget::onFinshSignOFD);
+}
+
+DocDataDelegate* RdCenterWidget::getDocDelegate() const
+{
+    return docDelegate;
+}
+
+void RdCenterWidget::setOfdModel(const QSharedPointer<OFD>& model)
+{
+    ofdModel = model;
+}
+
+void RdCenterWidget::setPDFPageHeight(int height)
+{
+    pdfPageHeight = height;
+    if (docDelegate)
+        docDelegate->setPageHeight(height);
+}
+
+void RdCenterWidget::addOfdPage(const QSizeF& size, QList<OfdDrawData*> list)
+{
+    docView->getScene()->addOfdPage(size, list);
+}
+
+int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
+{
+    const int count = delegate ? delegate->getPageListCount() : 0;
+    for (int i = 0; i < count; ++i)
+        docView->updatePageImage(QImage(delegate->getPage(i)->getPageImagePath()), i);
+    return count;
+}
+
+void RdCenterWidget::addPdfImageItem(const QImage& image)
+{
+    leftWidget->addThumbailItem(image);
+    docView->addPageImage(image);
+}
+
+void RdCenterWidget::addPageFinish()
+{
+    thumbnailsPending = true;
+    docView->show();
+    updateCerInfo();
+}
+
+void RdCenterWidget::loadFileFinish()
+{
+    updateCerInfo();
+    leftWidget->setThumbCheck(0);
+}
+
+void RdCenterWidget::setProgress(double value)
+{
+    progressWidget->setProgress(value);
+}
+
+void RdCenterWidget::setSealDataPath(const QString& path)
+{
+    sealPath = path;
+}
+
+void RdCenterWidget::setCerDataPath(const QString& path)
+{
+    // The PIN belongs to the old certificate.
+    if (path != certPath)
+        SecretText::wipe(stampPin);
+    certPath = path;
+}
+
+void RdCenterWidget::turnToPage(int page)
+{
+    leftWidget->setThumbCheck(page);
+    onThumbnailChange(page);
+}
+
+int RdCenterWidget::getCurrenPage() const
+{
+    return currentPage;
+}
+
+void RdCenterWidget::setZoomScale(double scale)
+{
+    if (documentType == Ofd)
+        docView->setZoomScale(scale);
+    else
+        docView->setZoomValue(scale);
+}
+
+double RdCenterWidget::getZoomScale() const
+{
+    return docView->getZoomScale();
+}
+
+void RdCenterWidget::updatePagesImage(const QImage& image, int page)
+{
+    docView->updatesPageImage(image, page);
+}
+
+bool RdCenterWidget::isModify() const
+{
+    return modified;
+}
+
+void RdCenterWidget::onCollected(bool)
+{
+    if (thumbnailsPending) {
+        if (documentType == Ofd) {
+            for (int i = 0; i < pageCount; ++i)
+                leftWidget->addThumbailItem(QImage());
+        }
+        leftWidget->setThumbCheck(0);
+        thumbnailTimer->start();
+        thumbnailsPending = false;
+    }
+    onResizeUi();
+}
+
+void RdCenterWidget::onLoadThumbnail()
+{
+    if (thumbnailIndex >= pageCount) {
+        thumbnailTimer->stop();
+        return;
+    }
+    leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex));
+    if (++thumbnailIndex >= pageCount)
+        thumbnailTimer->stop();
+}
+
+void RdCenterWidget::onThumbnailChange(int index)
+{
+    qDebug() << Q_FUNC_INFO << index;
+    currentPage = index;
+    docView->turnToPage(index);
+    // Near the end the view cannot bring the page to the top and reports the one above: the page
+    // asked for stays the current one.
+    currentPage = index;
+    leftWidget->onThumbChecked(index);
+    emit sigPageChange(currentPage);
+}
+
+void RdCenterWidget::onScrollChange(int page)
+{
+    currentPage = page;
+    leftWidget->onThumbChecked(page);
+    emit sigPageChange(currentPage);
+}
+
+void RdCenterWidget::onResizeUi()
+{
+    const int w = width();
+    const int h = height();
+    tipsWidget->resize(w, kStripHeight);
+    signTipsWidget->resize(w, kStripHeight);
+    leftWidget->setFixedHeight(qMax(0, h - tipsWidget->height()));
+    leftWidget->move(0, tipsWidget->height());
+    docView->move(leftWidget->width(), leftWidget->y());
+    docView->resize(qMax(0, w - leftWidget->width()), leftWidget->height());
+    progressWidget->resize(w, h);
+}
+
+void RdCenterWidget::resizeEvent(QResizeEvent* event)
+{
+    onResizeUi();
+    QWidget::resizeEvent(event);
+}
+
+void RdCenterWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (leftWidget->getResizeStatus()) {
+        panelResizing = true;
+        lastMouseX = qRound(event->localPos().x());
+        lastMouseY = qRound(event->localPos().y());
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void RdCenterWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (panelResizing) {
+        const int x = qRound(event->localPos().x());
+        const int y = qRound(event->localPos().y());
+        leftWidget->setFixedWidth(leftWidget->width() + x - lastMouseX);
+        leftWidget->setCurWidth(leftWidget->width());
+        onResizeUi();
+        lastMouseX = x;
+        lastMouseY = y;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void RdCenterWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    panelResizing = false;
+    leftWidget->setResizeStatus(false);
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ---- Seal records and banner
+
+void RdCenterWidget::listRecord(CT_SealData* record, int index)
+{
+    leftWidget->addSignatureItem(record, record->pageIndex, index);
+    docView->addSeal(record->picPath, QRectF(int(record->x), int(record->y), record->picWidth, record->picHeight),
+                     record->pageIndex, index);
+}
+
+void RdCenterWidget::foldRecord(CT_SealData* record)
+{
+    if (allCertsTrusted && record->certStatus != 0) {
+        allCertsTrusted = false;
+        bannerSeal = record;
+    }
+    if (!anyDocChanged)
+        anyDocChanged = record->docChanged;
+    if (!certified && record->certifyMode != 0) {
+        certified = true;
+        bannerSeal = record;
+    }
+    if (record->hasTimestamp)
+        hasTimestamp = true;
+    if (certified)
+        bannerCertLevel = record->certLevel;
+}
+
+void RdCenterWidget::addPkiDelegate(RdPkiDelegate* holder)
+{
+    if (!holder)
+        return;
+    pkiDelegates.append(holder);
+    const QList<CT_SealData*> records = holder->getCtSealData();
+    for (int k = 0; k < records.size(); ++k) {
+        listRecord(records.at(k), k);
+        foldRecord(records.at(k));
+    }
+    if (!records.isEmpty()) {
+        hasSignature = true;
+        if (allCertsTrusted)
+            bannerSeal = records.first();
+    }
+}
+
+void RdCenterWidget::updatePkiDelegate(RdPkiDelegate* holder)
+{
+    if (!holder)
+        return;
+    if (pkiDelegates.isEmpty())
+        pkiDelegates.append(holder);
+    const QList<CT_SealData*> records = holder->getCtSealData();
+    if (!records.isEmpty()) {
+        listRecord(records.last(), getSignCounts() - 1);
+        foldRecord(records.last());
+        hasSignature = true;
+    }
+    loadFileFinish();
+}
+
+RdPkiDelegate* RdCenterWidget::getCurrenRdPkiDelegate(int index) const
+{
+    if (index < 0 || pkiDelegates.isEmpty())
+        return nullptr;
+    if (pkiDelegates.size() == 1)
+        return index <= 1 ? pkiDelegates.first() : nullptr;
+    return index < pkiDelegates.size() ? pkiDelegates.at(index) : nullptr;
+}
+
+int RdCenterWidget::getSignCounts() const
+{
+    if (currentPage < 0 || currentPage >= pkiDelegates.size() || !pkiDelegates.at(currentPage))
+        return 0;
+    return pkiDelegates.at(currentPage)->getCtSealData().size();
+}
+
+void RdCenterWidget::updateCerInfo()
+{
+    const bool valid = allCertsTrusted && !anyDocChanged;
+    SignType type;
+    QString text;
+    if (!hasSignature) {
+        qDebug() << "This document is unsigned and the publisher is unknown";
+        text = tr("This document is unsigned and the publisher is unknown");
+        type = Unsigned;
+    } else if (valid) {
+        signTipsWidget->setTimestampVisible(hasTimestamp);
+        text = tr("Signed and all signatures are valid");
+        type = certified ? CertifiedValid : SignedValid;
+    } else {
+        text = tr("At least one signature is invalid");
+        type = certified ? CertifiedInvalid : SignedInvalid;
+    }
+    signTipsWidget->setInfo(text);
+    signTipsWidget->setSignStatus(type);
+    signTipsWidget->setSealData(bannerSeal);
+    if (certified)
+        signTipsWidget->setCertLevel(CertLevelType(bannerCertLevel));
+}
+
+void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
+{
+    if (!sealData)
+        return;
+    if (pkiDelegates.isEmpty())
+        pkiDelegates.append(new RdPkiDelegate);
+    RdPkiDelegate* holder = getCurrenRdPkiDelegate(npageno);
+    if (!holder) {
+        qWarning() << "No seal holder for page" << npageno << "; the new seal is not listed";
+        delete sealData;
+        return;
+    }
+    holder->addCtSealData(sealData);
+    const int n = holder->getCtSealData().size();
+    leftWidget->addSignatureItem(sealData, npageno, n - 1);
+    if (allCertsTrusted && sealData->certStatus != 0)
+        allCertsTrusted = false;
+    if (!anyDocChanged)
+        anyDocChanged = sealData->docChanged;
+    hasSignature = true;
+    updateCerInfo();
+}
+
+CT_SealData* RdCenterWidget::recordAt(int page, int index) const
+{
+    if (page < 0 || page >= pkiDelegates.size() || !pkiDelegates.at(page))
+        return nullptr;
+    const QList<CT_SealData*> records = pkiDelegates.at(page)->getCtSealData();
+    return index >= 0 && index < records.size() ? records.at(index) : nullptr;
+}
+
+void RdCenterWidget::onSealClicked(int pageIndex, int sealIndex)
+{
+    CT_SealData* record = recordAt(pageIndex, sealIndex);
+    if (!record)
+        return;
+    resultDialog->onShowSealInfo(record);
+    resultDialog->exec();
+}
+
+void RdCenterWidget::getSealDataWithNoRect(int pageIndex, QPointF qpoint)
+{
+    if (pageIndex < 0 || pageIndex >= pkiDelegates.size() || !pkiDelegates.at(pageIndex))
+        return;
+    const double z = getZoomScale();
+    const double hp = pdfPageHeight;
+    const double yy = hp * z - (qpoint.y() - hp * pageIndex * z);
+    for (CT_SealData* record : pkiDelegates.at(pageIndex)->getCtSealData()) {
+        const bool inX = int(record->x) * z < qpoint.x() && qpoint.x() < record->picWidth * z;
+        const bool inY = int(record->y) * z < yy && yy < record->picHeight * z;
+        if (inX && inY) {
+            resultDialog->onShowSealInfo(record);
+            resultDialog->exec();
+        }
+    }
+}
+
+void RdCenterWidget::onItemClicked(SignaTriggerType type, int page, int index)
+{
+    switch (type) {
+    case SkipToSignatureField:
+        onThumbnailChange(page);
+        docView->selectSeal(page, index);
+        break;
+    case VerifySignature:
+        onSealClicked(page, index);
+        break;
+    case ViewSignatureProperty:
+        if (CT_SealData* record = recordAt(page, index)) {
+            emit sigGetCertDetail(record->signCert, record->signCert.size());
+            const QString text = certificateText(*record);
+            CertDetailInfo_st info{};
+            RdPkiDelegate::getCertInfo(text, record->signCert.size(), record->sealKind, info);
+            QList<CertDetailInfo_st> chain;
+            RdPkiDelegate::getCertChain(text, record->signCert.size(), chain);
+            emit sigSignaturDetail(info, chain.isEmpty() ? QList<CertDetailInfo_st>{info} : chain,
+                                   record->certStatus == 0);
+            SealDo::UndeleteCertDetail(info);
+            for (CertDetailInfo_st& entry : chain)
+                SealDo::UndeleteCertDetail(entry);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Seal placement
+
+void RdCenterWidget::stampFile()
+{
+    if (certPath.isEmpty() || sealPath.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("提示"), QStringLiteral("签名证书或印章数据不能为空！"),
+                              QMessageBox::Ok);
+        emit sigCerEmpty();
+        return;
+    }
+    if (stampPin.isEmpty() && !askPin())
+        return;
+    if (DocPageDelegate::sealLogin(stampPin, sealPath, certPath)) {
+        SecretText::wipe(stampPin);
+        return;
+    }
+    if (docDelegate) {
+        docDelegate->setCerDataPath(certPath);
+        docDelegate->setSealDataPath(sealPath);
+        docDelegate->setStampPin(stampPin);
+    }
+    const bool sealFile = sealPath.contains(QLatin1String(".esl"));
+    const QString picture = sealFile ? DocPageDelegate::getSealImagePath(setImgPath(), sealPath) : sealPath;
+    stampSealIndex = getSignCounts();
+    docView->stampFile(picture, stampSealIndex);
+    // The pages hold the picture now.
+    if (sealFile)
+        WorkRoot::removePath(picture);
+}
+
+bool RdCenterWidget::askPin()
+{
+    bool accepted = false;
+    QString pin = QInputDialog::getText(this, QStringLiteral("PIN码输入"), QStringLiteral("请输入证书PIN码"),
+                                        QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return false;
+    if (pin.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("错误提示"), QStringLiteral("证书PIN码为空！"),
+                        QMessageBox::NoButton, this);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return false;
+    }
+    stampPin.swap(pin);
+    return true;
+}
+
+QString RdCenterWidget::setImgPath()
+{
+    return WorkRoot::createFile(QStringLiteral("Pic"), QStringLiteral("seal"), QStringLiteral(".png"));
+}
+
+void RdCenterWidget::onStampFinish(int index, const QPointF& pos)
+{
+    if (!docDelegate) {
+        qWarning() << "No signing state for the stamp on page" << index;
+        settleStampedSeal(index, false);
+        return;
+    }
+    const int result = docDelegate->stampFile(index, pos);
+    if (result == 0)
+        modified = true;
+    settleStampedSeal(index, result == 0);
+    if (result != 0)
+        QMessageBox::critical(this, QStringLiteral("错误提示"),
+                              tr("The seal could not be placed (error code %1).").arg(result));
+    // The main window verifies a PDF working copy again and lists the new signature.
+    if (documentType == Pdf)
+        emit signals_SignFinsh(docDelegate->getTempPath());
+}
+
+void RdCenterWidget::settleStampedSeal(int page, bool signedOk)
+{
+    RdPageItem* item = docView->getScene()->getPage(page);
+    RdSealItem* seal = item ? item->lastSealItem() : nullptr;
+    if (!seal)
+        return;
+    if (!signedOk) {
+        item->removeSealItem(seal);
+        return;
+    }
+    // The click may have been on another page than the one the index was counted for. A PDF
+    // signature is listed only after the main window verified it again.
+    const RdPkiDelegate* holder = getCurrenRdPkiDelegate(page);
+    if (documentType == Ofd && holder)
+        seal->setSealIndex(holder->getCtSealData().size() - 1);
+}
+
+int RdCenterWidget::addStampToFile(int page, const QPointF& pos)
+{
+    if (!docDelegate)
+        return 1;
+    const int result = docDelegate->stampFile(page, pos);
+    if (result == 0)
+        modified = true;
+    return result;
+}
+
+// ---- Saving and the working data
+
+bool RdCenterWidget::saveFile()
+{
+    return documentType == Pdf ? savePdf() : saveOfd();
+}
+
+bool RdCenterWidget::saveOfd()
+{
+    if (!modified)
+        return true;
+    if (tempPath.isEmpty() || !QFileInfo(tempPath + QStringLiteral("/OFD.xml")).isFile()) {
+        qWarning() << "No package to save in" << tempPath;
+        showSaveFailure(tr("The working folder of this document is incomplete; the file was not saved."));
+        return false;
+    }
+    // The working folder stays: later seals and saves go on working in it.
+    if (!ZipTool::compressDir(filePath, tempPath, false)) {
+        showSaveFailure(tr("The file could not be saved; it was left as it was."));
+        return false;
+    }
+    modified = false;
+    return true;
+}
+
+bool RdCenterWidget::savePdf()
+{
+    if (!QFileInfo(tempPath).isFile() || !replaceFile(tempPath, filePath)) {
+        qWarning() << "Cannot copy" << tempPath << "over" << filePath;
+        showSaveFailure(tr("The file could not be saved; it was left as it was."));
+        return false;
+    }
+    return true;
+}
+
+void RdCenterWidget::showSaveFailure(const QString& text)
+{
+    QMessageBox::warning(this, QStringLiteral("错误提示"), text);
+}
+
+void RdCenterWidget::clearTemp()
+{
+    if (tempPath.isEmpty() || !QFileInfo::exists(tempPath))
+        return;
+    if (!WorkRoot::removePath(tempPath))
+        qWarning() << "Working data left in place:" << tempPath;
+}
+
+// ---- Printing
+
+void RdCenterWidget::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintSelection
+                      | QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintShowPageSize
+                      | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+bool RdCenterWidget::printTo(QPrinter& printer)
+{
+    // Only pages that have arrived: the document may still be loading.
+    const int pages = docView->getScene()->getListPageItem().size();
+    if (pages == 0)
+        return false;
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QSize sheet = painter.viewport().size();
+    for (int i = 0; i < pages; ++i) {
+        const QImage image = docView->getPageImage(i);
+        // Drawn into the fitted rectangle rather than scaled first: at printer resolution a scaled
+        // copy of every page would take hundreds of megabytes.
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size().scaled(sheet, Qt::KeepAspectRatio))), image);
+        if (i + 1 < pages)
+            printer.newPage();
+    }
+    return painter.end();
+}
+
+// Compiled here, where the certificate record of the signals is complete.
+#include "moc_rdcenterwidget.cpp"

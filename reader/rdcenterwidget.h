@@ -1,0 +1,191 @@
+#ifndef RDCENTERWIDGET_H
+#define RDCENTERWIDGET_H
+
+#include "docmenttype.h"
+#include "signatriggertype.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QSharedPointer>
+#include <QString>
+#include <QWidget>
+
+class CT_SealData;
+class DocDataDelegate;
+class OFD;
+class QImage;
+class QMouseEvent;
+class QPrinter;
+class QResizeEvent;
+class QSizeF;
+class QTimer;
+class RdAttributeDialog;
+class RdDocView;
+class RdLeftToolWidget;
+class RdPkiDelegate;
+class RdProgressWidget;
+class RdShowcertificationresults;
+class RdSignTipsWidget;
+class Signatures;
+class TipsWidget;
+struct CertDetailInfo_st;
+struct OfdDrawData;
+
+// The name under which a certificate's display record travels in signals.
+typedef struct CertDetailInfo_st CertDetailInfo;
+
+// The widget of one open document inside a tab of the main window: side panel, signature banner,
+// page view and loading overlay, with seal placement, saving and printing.
+//
+// Ownership: the tab owns its page seal holders with every record in them, the signing state, the
+// OFD model it is given and its dialogs. The working folder (or working copy) stays while the tab
+// lives, also after a save; it is removed with the tab unless the tab holds an unsaved seal.
+class RdCenterWidget : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(RdCenterWidget)
+public:
+    explicit RdCenterWidget(QWidget* parent = nullptr);
+    // Wipes the stored PIN.
+    ~RdCenterWidget() override;
+
+    void setFilePath(const QString& path);
+    QString getFilePath() const;
+    void setTempPath(const QString& path);
+    QString getTempPath() const;
+    void setDocumentType(DocmentType type);
+    DocmentType getDocumentType() const;
+    void setPageCount(int count);
+    int getPageCount() const;
+    void setCollect();
+    // Takes the delegate over.
+    void addDocDelegate(DocDataDelegate* delegate);
+    DocDataDelegate* getDocDelegate() const;
+    // Keeps the loaded model alive: the signature list and the seal records point into it.
+    void setOfdModel(const QSharedPointer<OFD>& model);
+    void setPDFPageHeight(int height);
+    // The page takes the records over.
+    void addOfdPage(const QSizeF& size, QList<OfdDrawData*> list);
+    void addPdfImageItem(const QImage& image);
+    void addPageFinish();
+    void loadFileFinish();
+    void setProgress(double value);
+    void setSealDataPath(const QString& path);
+    void setCerDataPath(const QString& path);
+    void turnToPage(int page);
+    int getCurrenPage() const;
+    void setZoomScale(double scale);
+    double getZoomScale() const;
+    void updatePagesImage(const QImage& image, int page);
+    bool isModify() const;
+
+    // Seal records and banner. The holders and their records pass to the tab.
+    void addPkiDelegate(RdPkiDelegate* holder);
+    void updatePkiDelegate(RdPkiDelegate* holder);
+    RdPkiDelegate* getCurrenRdPkiDelegate(int index) const;
+    int getSignCounts() const;
+    void updateCerInfo();
+
+    // Seal placement: checks, PIN, logon, then every page in stamping mode.
+    void stampFile();
+    // A new file for a temporary seal picture in the private working folder.
+    QString setImgPath();
+    // Signs at once, without stamping mode; 0 signed.
+    int addStampToFile(int page, const QPointF& pos);
+    // Writes the document back over its file, keeping the working data; true when the file holds
+    // what the tab shows (also when there was nothing to write). A failure is shown to the user.
+    bool saveFile();
+    // Removes the working folder or working copy; only ever below the private working root.
+    void clearTemp();
+    // Asks for a printer, then prints every page that has arrived.
+    void print();
+    // Prints every page that has arrived, one per A4 sheet, scaled to fit at the top left. False when
+    // there was nothing to print or the printer could not be started.
+    bool printTo(QPrinter& printer);
+    // Replaces each page picture by the image file of the delegate's page; the delegate's page count.
+    int updateDocDataDelegate(DocDataDelegate* delegate);
+
+signals:
+    // The buffers of cerInfo and certList are released once the signal returns.
+    void sigSignaturDetail(const CertDetailInfo& cerInfo, QList<CertDetailInfo> certList, bool isValid);
+    void sigLoadProgress(int value);
+    void sigPageChange(int page);
+    void sigZoomIn();
+    void sigZoomOut();
+    void sigCerEmpty();
+    void signals_SignFinsh(QString qsFilePath);
+    void sigGetCertDetail(QByteArray qbCert, int nLenCert);
+
+public slots:
+    void onCollected(bool collect);
+    void onThumbnailChange(int index);
+    void onResizeUi();
+    void onStampFinish(int index, const QPointF& pos);
+    void onSealClicked(int pageIndex, int sealIndex);
+    void onItemClicked(SignaTriggerType type, int page, int index);
+    void onScrollChange(int page);
+    void getSealDataWithNoRect(int pageIndex, QPointF qpoint);
+    void onLoadThumbnail();
+    // Takes the record over.
+    void onFinshSignOFD(CT_SealData* sealData, int npageno);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initBanner();
+    // Deletes the signing state with a signature list it made itself.
+    void dropDocDelegate();
+    void showProperties(CT_SealData* sealData, int page);
+    bool askPin();
+    // The stamped seal picture on the page becomes the record's, or goes again when signing failed.
+    void settleStampedSeal(int page, bool signedOk);
+    void listRecord(CT_SealData* record, int index);
+    void foldRecord(CT_SealData* record);
+    CT_SealData* recordAt(int page, int index) const;
+    bool saveOfd();
+    bool savePdf();
+    void showSaveFailure(const QString& text);
+
+    RdLeftToolWidget* leftWidget;
+    TipsWidget* tipsWidget;
+    RdSignTipsWidget* signTipsWidget;
+    RdDocView* docView;
+    RdProgressWidget* progressWidget;
+    bool panelResizing = false;
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    int currentPage = 0;
+    int pageCount = 0;
+    bool hasSignature = false;
+    bool allCertsTrusted = true;
+    bool anyDocChanged = false;
+    bool certified = false;
+    bool hasTimestamp = false;
+    int bannerCertLevel = 0;
+    CT_SealData* bannerSeal = nullptr; // not owned
+    DocDataDelegate* docDelegate = nullptr; // owned
+    Signatures* loadedSignatures = nullptr; // the model's; a list the delegate makes later is the tab's
+    QSharedPointer<OFD> ofdModel;
+    QString sealPath;
+    QString certPath;
+    QString filePath;
+    QString tempPath;
+    QList<RdPkiDelegate*> pkiDelegates; // owned, with their records
+    QString stampPin;
+    int stampSealIndex = 0;
+    RdAttributeDialog* attributeDialog; // owned, top-level
+    bool modified = false;
+    int pdfPageHeight = 0;
+    DocmentType documentType = Ofd;
+    bool thumbnailsPending = false;
+    RdShowcertificationresults* resultDialog; // owned, top-level
+    QTimer* thumbnailTimer;
+    int thumbnailIndex = 0;
+};
+
+#endif
