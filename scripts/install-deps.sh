@@ -9,7 +9,7 @@ packages=(
   libmupdf-dev libfreetype-dev libharfbuzz-dev libjpeg-dev libopenjp2-7-dev libjbig2dec0-dev libmujs-dev libgumbo-dev
   asn1c libssl-dev openssl libcurl4-openssl-dev libidn2-dev
   xvfb xauth x11-utils imagemagick poppler-utils libnss3-tools mupdf-tools qpdf softhsm2 opensc fonts-noto-cjk
-  python3 time unzip
+  python3 time unzip openbox
 )
 
 missing=()

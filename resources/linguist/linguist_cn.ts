@@ -70,6 +70,18 @@
         <source>Save the passage content as a ofd file</source>
         <translation>将段落内容另存为ofd文件</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is not a document file that can be opened.</source>
+        <translation>“%1”不是可以打开的文档文件。</translation>
+    </message>
+    <message>
+        <source>Opening PDF documents is not supported yet.</source>
+        <translation>暂不支持打开PDF文档。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: %2</source>
+        <translation>“%1”无法打开：%2</translation>
+    </message>
 </context>
 <context>
     <name>RdCenterWidget</name>

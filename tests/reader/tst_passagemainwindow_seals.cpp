@@ -1,0 +1,258 @@
+#include "CT_SealData.h"
+#include "CryptoFixtures.h"
+#include "ModalAnswerer.h"
+#include "PackageFixture.h"
+#include "TestHttpServer.h"
+#include "TestSeal.h"
+#include "WindowProbe.h"
+#include "WorkRoot.h"
+#include "ZipFixture.h"
+#include "fennickresources.h"
+#include "passagemainwindow.h"
+#include "rdaddsignature.h"
+#include "rdagreementrecord.h"
+#include "rdcenterwidget.h"
+#include "rddocscene.h"
+#include "rddocview.h"
+#include "rdpageitem.h"
+#include "rdpkidelegate.h"
+#include "rdservicesettings.h"
+#include "rdsignaturepage.h"
+#include "rdstartup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace WindowProbe;
+
+namespace {
+const QString kPin = QStringLiteral("123456");
+const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
+const QString kInvalidBanner = QStringLiteral("至少一个签名是无效");
+const QString kSaveQuestion = QStringLiteral("提示|是否需要保存文件?");
+
+int recordCount(const RdCenterWidget& tab, int page)
+{
+    const RdPkiDelegate* holder = tab.getCurrenRdPkiDelegate(page);
+    return holder ? holder->getCtSealData().size() : 0;
+}
+
+int listEntries(const RdCenterWidget& tab)
+{
+    return tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItemCount();
+}
+
+RdPageItem* pageOf(const RdCenterWidget& tab, int page)
+{
+    return tab.findChild<RdDocView*>()->getScene()->getPage(page);
+}
+
+// A left click through the view at a point of the page, as the user places a seal.
+void clickPage(RdCenterWidget& tab, int page, const QPointF& pos)
+{
+    auto* view = tab.findChild<RdDocView*>();
+    const QPointF scenePos = pageOf(tab, page)->mapToScene(pos);
+    view->centerOn(scenePos);
+    const QPoint at = view->mapFromScene(scenePos);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Answers the closing question with `button` and records it; any other box gets its first button.
+class QuestionAnswerer
+{
+public:
+    explicit QuestionAnswerer(QMessageBox::StandardButton button)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, button]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->windowTitle() + "|" + box->text();
+            QAbstractButton* answer = box->button(button);
+            (answer ? answer : box->buttons().value(0))->click();
+        });
+        m_timer.start(10);
+    }
+
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+}
+
+class TestPassageMainWindowSeals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void closeWindow_data();
+    void closeWindow();
+    void signedFromCommandLine();
+
+private:
+    // Places a seal on the first page through the window's "Insert seal", with the signing files
+    // chosen in the side panel.
+    bool stamp(PassageMainWindow& window);
+    // Starts the program on the file and reads the loaded document's banner, seal items and list.
+    QStringList startOn(const QString& file);
+
+    QTemporaryDir m_dir;
+    TestHttpServer m_server; // the signer's issuer, for completing its chain
+    TestIdentity m_root;
+    QString m_pfx;
+    QString m_seal;
+    QString m_file;
+};
+
+void TestPassageMainWindowSeals::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    QVERIFY(m_server.start());
+    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Window Root"));
+    CertificateProfile profile = CertificateProfile::endEntity(QStringLiteral("Window Signer"));
+    profile.caIssuersUrl = m_server.url("/root.cer");
+    const TestIdentity signer = m_root.issue(TestKey::generate(KeyType::Sm2), profile);
+    QVERIFY(!signer.isNull());
+    m_server.route("/root.cer", TestHttpResponse::ok(m_root.certificate().der()));
+    m_pfx = m_dir.filePath("signer.pfx");
+    QVERIFY(writeFixture(m_pfx, signer.pkcs12(kPin.toLatin1(), {m_root.certificate()})));
+    m_seal = m_dir.filePath("user.esl");
+    QVERIFY(writeFixture(m_seal, TestSeal::der()));
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
+
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
+    RdAgreementRecord().setAccepted();
+    initFennickResources();
+    RdStartup::prepareApplication();
+}
+
+void TestPassageMainWindowSeals::init()
+{
+    m_file = m_dir.filePath("contract.ofd");
+    QVERIFY(PackageFixture::writeZip(m_file, PackageFixture::generated(2)));
+}
+
+bool TestPassageMainWindowSeals::stamp(PassageMainWindow& window)
+{
+    RdCenterWidget* tab = window.curCenterWidget();
+    auto* panel = window.findChild<RdAddSignature*>();
+    panel->setCerPath(m_pfx);
+    panel->setSealPath(m_seal);
+    ModalAnswerer answerer;
+    answerer.answers = QStringList{kPin};
+    runAction(window, InsertSeal);
+    clickPage(*tab, 0, QPointF(300, 400));
+    // The click reaches the signing 100 ms later.
+    QDeadlineTimer deadline(60000);
+    while (recordCount(*tab, 0) == 0 && !deadline.hasExpired())
+        QTest::qWait(10);
+    return recordCount(*tab, 0) == 1 && tab->isModify() && answerer.seen == QStringList{"input|请输入证书PIN码"};
+}
+
+QStringList TestPassageMainWindowSeals::startOn(const QString& file)
+{
+    QStringList shown;
+    QTimer inspector;
+    connect(&inspector, &QTimer::timeout, [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<PassageMainWindow*>(widget);
+            if (!window || !window->isVisible() || !waitLoaded(*window))
+                continue;
+            const RdCenterWidget& shownTab = *window->curCenterWidget();
+            shown << banner(shownTab) << QString::number(recordCount(shownTab, 0))
+                  << QString::number(listEntries(shownTab)) << QString::number(pageOf(shownTab, 0)->getSealItem(0) != nullptr);
+            window->close();
+        }
+    });
+    inspector.start(10);
+    const int result = RdStartup::run({"fennick", file});
+    return result == 0 ? shown : QStringList{"exit code", QString::number(result)};
+}
+
+void TestPassageMainWindowSeals::closeWindow_data()
+{
+    QTest::addColumn<bool>("sealed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("folderKept");
+    QTest::newRow("unchanged") << false << int(QMessageBox::Yes) << false << false << false;
+    QTest::newRow("yes") << true << int(QMessageBox::Yes) << false << true << false;
+    QTest::newRow("no") << true << int(QMessageBox::No) << false << false << true;
+    QTest::newRow("yes, but the save fails") << true << int(QMessageBox::Yes) << true << false << true;
+}
+
+// The working folder goes only once the document was saved, or when there was nothing to save.
+void TestPassageMainWindowSeals::closeWindow()
+{
+    QFETCH(bool, sealed);
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, saved);
+    QFETCH(bool, folderKept);
+    const QByteArray original = PackageFixture::readFile(m_file);
+    PassageMainWindow window;
+    window.openFile(m_file);
+    QVERIFY(waitLoaded(window));
+    if (sealed)
+        QVERIFY(stamp(window));
+    const QString folder = window.curCenterWidget()->getTempPath();
+    if (saveFails)
+        QVERIFY(QFile::remove(folder + "/OFD.xml"));
+
+    QuestionAnswerer answerer{QMessageBox::StandardButton(answer)};
+    QVERIFY(window.close());
+    QCOMPARE(answerer.seen.value(0), sealed ? kSaveQuestion : QString());
+    QCOMPARE(answerer.seen.size(), int(sealed) + int(saveFails));
+    if (saveFails)
+        QVERIFY(answerer.seen.last().startsWith("错误提示|"));
+    QCOMPARE(PackageFixture::readFile(m_file) != original, saved);
+    QCOMPARE(QFileInfo::exists(folder), folderKept);
+    WorkRoot::removePath(folder);
+}
+
+// A document sealed and saved in the window shows its seal when the program starts on it; a changed
+// copy shows the invalid banner.
+void TestPassageMainWindowSeals::signedFromCommandLine()
+{
+    QCOMPARE(startOn(m_file), QStringList({"此文档未签名，发布者未知", "0", "0", "0"}));
+    QVector<ZipFixture::Entry> entries;
+    {
+        PassageMainWindow window;
+        window.openFile(m_file);
+        QVERIFY(waitLoaded(window));
+        QVERIFY(stamp(window));
+        QVERIFY(window.saveFile());
+        // The saved package, as the working folder still holds it.
+        entries = ZipFixture::folderEntries(window.curCenterWidget()->getTempPath());
+    }
+    QCOMPARE(startOn(m_file), QStringList({kValidBanner, "1", "1", "1"}));
+
+    // The same package with the first page's content changed after signing.
+    bool changed = false;
+    for (ZipFixture::Entry& entry : entries) {
+        if (entry.name.endsWith("Page_0/Content.xml")) {
+            entry.data.replace("Clause", "Cl4use");
+            changed = true;
+        }
+    }
+    QVERIFY(changed);
+    const QString tampered = m_dir.filePath("tampered.ofd");
+    QVERIFY(ZipFixture::zipEntries(tampered, entries));
+    QCOMPARE(startOn(tampered), QStringList({kInvalidBanner, "1", "1", "1"}));
+}
+
+QTEST_MAIN(TestPassageMainWindowSeals)
+#include "tst_passagemainwindow_seals.moc"
