@@ -15,6 +15,9 @@
 #include "rdmonitorpost.h"
 #include "rdpagetoolwidget.h"
 #include "rdparseofd.h"
+#include "rdpdfopening.h"
+#include "rdpdfsealrecords.h"
+#include "rdpdfverification.h"
 #include "rdpkidelegate.h"
 #include "rdscaletoolwidget.h"
 #include "rdtoolbaritem.h"
@@ -641,8 +644,14 @@ void PassageMainWindow::onPageTurn(int page)
 
 void PassageMainWindow::onZoomChanged(double scale)
 {
-    if (RdCenterWidget* tab = curCenterWidget())
-        tab->setZoomScale(scale);
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab)
+        return;
+    tab->setZoomScale(scale);
+    if (tab->getDocumentType() != Pdf)
+        return;
+    tab->updateDocument(tab->fzContext, tab->fzDocument, scale, tab->getCurrenPage());
+    emit signals_changezoom();
 }
 
 void PassageMainWindow::onSignCertPath(QString path)
@@ -694,9 +703,68 @@ void PassageMainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void PassageMainWindow::openPDFFile(const QString&)
+void PassageMainWindow::openPDFFile(const QString& filePath)
 {
-    showMessage(tr("Opening PDF documents is not supported yet."));
+    RdPdfOpening opening;
+    if (!opening.open(filePath)) {
+        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        return;
+    }
+    setNoDocEnable(true);
+    docKind = Pdf;
+    RdCenterWidget* tab = newTab(filePath);
+    tab->setFilePath(filePath);
+    tab->setDocumentType(Pdf);
+    auto* delegate = new DocDataDelegate;
+    delegate->setTempPath(opening.workingCopy());
+    tab->addDocDelegate(delegate);
+    tab->setPDFPageHeight(opening.document().firstPageHeight());
+    connect(this, &PassageMainWindow::signals_changezoom, tab, &RdCenterWidget::pagechangezoom);
+    connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
+    const int count = opening.document().pageCount();
+    tab->setCollect();
+    tab->setPageCount(count);
+    m_pageTool->setTotalPage(count);
+    m_pageTool->setCurrentPage(tab->getCurrenPage());
+    // Hidden while the first page renders.
+    tab->hide();
+    const bool loaded = opening.loadPages([tab](int page, const QImage& image, RdPkiDelegate* holder) {
+        if (page == 1)
+            tab->show();
+        tab->addPdfImageItem(image);
+        tab->addPkiDelegate(holder);
+    });
+    if (!loaded) {
+        removeTab(centerWidgets.indexOf(tab));
+        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        return;
+    }
+    // The working copy becomes the tab's only now: a failed opening removes it itself.
+    tab->setTempPath(opening.workingCopy());
+    opening.handOver(&tab->fzContext, &tab->fzDocument);
+    tab->show();
+    tab->addPageFinish();
+}
+
+void PassageMainWindow::onReLoadDocSignInfo(QString)
+{
+    RdCenterWidget* tab = curCenterWidget();
+    if (!tab || !tab->fzContext)
+        return;
+    RdPdfVerification verification(tab->fzContext);
+    verification.verify(tab->getTempPath());
+    const int page = tab->getCurrenPage();
+    CT_SealData* record = RdPdfSealRecords::newestRecord(verification.info(), page);
+    if (!record)
+        return;
+    RdPkiDelegate* holder = tab->getCurrenRdPkiDelegate(page);
+    if (!holder) {
+        qWarning() << "No seal holder for page" << page << "; the new signature is not listed";
+        delete record;
+        return;
+    }
+    holder->addCtSealData(record);
+    tab->updatePkiDelegate(holder);
 }
 
 void PassageMainWindow::showMessage(const QString& text)

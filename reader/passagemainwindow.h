@@ -76,6 +76,10 @@ public slots:
     void saveFileAs();
     void printPassage();
 
+signals:
+    // A PDF tab was rendered again for a new zoom.
+    void signals_changezoom();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -97,6 +101,9 @@ private slots:
     void onParseFailed(QString filePath, QString reason);
     void onPageTurn(int page);
     void onZoomChanged(double scale);
+    // After a PDF stamp in the current tab: its working copy is verified again and the newest
+    // signature joins the current page.
+    void onReLoadDocSignInfo(QString qsFilePath);
     void onSignCertPath(QString path);
     void onSealPath(QString path);
     void slots_getCertificate(QByteArray qbCert, int nLenCert);
@@ -118,6 +125,7 @@ private:
     void openOfdFile(const QString& filePath);
     RdCenterWidget* newTab(const QString& filePath);
     void initCertAndStampPath();
+    // Opens, renders and verifies the whole file into a new tab; a failure gives a message and no tab.
     void openPDFFile(const QString& filePath);
     // The tab of the loader that sent the signal being handled; null once that tab was closed.
     RdCenterWidget* loadingTab() const;

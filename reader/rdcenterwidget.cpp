@@ -534,6 +534,11 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
 {
     if (!sealData)
         return;
+    // A PDF signature is listed from the main window's verification of the signed copy, once.
+    if (documentType == Pdf) {
+        delete sealData;
+        return;
+    }
     if (pkiDelegates.isEmpty())
         pkiDelegates.append(new RdPkiDelegate);
     RdPkiDelegate* holder = getCurrenRdPkiDelegate(npageno);
@@ -748,6 +753,7 @@ bool RdCenterWidget::savePdf()
         showSaveFailure(tr("The file could not be saved; it was left as it was."));
         return false;
     }
+    modified = false;
     return true;
 }
 

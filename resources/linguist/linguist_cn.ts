@@ -75,8 +75,8 @@
         <translation>“%1”不是可以打开的文档文件。</translation>
     </message>
     <message>
-        <source>Opening PDF documents is not supported yet.</source>
-        <translation>暂不支持打开PDF文档。</translation>
+        <source>&quot;%1&quot; cannot be opened as a PDF document.</source>
+        <translation>无法以PDF文档打开“%1”。</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened: %2</source>

@@ -45,7 +45,7 @@
 using namespace WindowProbe;
 
 namespace {
-const char kPdfNotYet[] = "Opening PDF documents is not supported yet.";
+const char kPdfUnreadable[] = "\"%1\" cannot be opened as a PDF document.";
 
 // Runs `onModal` on each modal dialog that comes up while it lives and `onIdle` while none is up,
 // polling every 10 ms: for answers the shared answerer does not give.
@@ -329,7 +329,7 @@ void TestPassageMainWindow::refusedPaths_data()
     QTest::newRow("missing") << "missing.ofd" << notAFile;
     QTest::newRow("folder") << "folder.ofd" << notAFile;
     QTest::newRow("empty") << "" << notAFile;
-    QTest::newRow("pdf") << "report.PDF" << kPdfNotYet;
+    QTest::newRow("pdf") << "report.PDF" << kPdfUnreadable;
 }
 
 void TestPassageMainWindow::refusedPaths()
@@ -614,7 +614,7 @@ void TestPassageMainWindow::firstStart()
     QCOMPARE(seen.value(0), QString("agreement"));
     if (answer == "accept") {
         QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).value("use").toInt(), 1);
-        QCOMPARE(seen.value(1), WindowProbe::message(kPdfNotYet));
+        QCOMPARE(seen.value(1), WindowProbe::message(kPdfUnreadable).arg(m_dir.filePath("start.pdf")));
     } else {
         QVERIFY(sinceAnswer.elapsed() < 1000);
         QCOMPARE(seen.size(), 1);

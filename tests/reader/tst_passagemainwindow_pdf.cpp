@@ -1,0 +1,179 @@
+#include "CryptoFixtures.h"
+#include "ModalAnswerer.h"
+#include "PdfFixture.h"
+#include "PdfSigner.h"
+#include "WindowProbe.h"
+#include "fennickresources.h"
+#include "passagemainwindow.h"
+#include "rdaddsignature.h"
+#include "rdagreementrecord.h"
+#include "rdcenterwidget.h"
+#include "rddocscene.h"
+#include "rddocview.h"
+#include "rdpageitem.h"
+#include "rdpkidelegate.h"
+#include "rdservicesettings.h"
+#include "rdsignaturepage.h"
+#include "rdstartup.h"
+#include "rdthumbnailitem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace WindowProbe;
+
+namespace {
+const QByteArray kPin = "123456";
+const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
+const QString kUnsignedBanner = QStringLiteral("此文档未签名，发布者未知");
+
+int recordCount(const RdCenterWidget& tab, int page)
+{
+    const RdPkiDelegate* holder = tab.getCurrenRdPkiDelegate(page);
+    return holder ? holder->getCtSealData().size() : 0;
+}
+
+int listEntries(const RdCenterWidget& tab)
+{
+    return tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItemCount();
+}
+
+RdPageItem* pageOf(const RdCenterWidget& tab, int page)
+{
+    return tab.findChild<RdDocView*>()->getScene()->getPage(page);
+}
+
+// What the window shows of its one tab: pages, thumbnails, records and seal items per page, list
+// entries and the banner.
+QStringList shown(const PassageMainWindow& window)
+{
+    if (tabs(window)->count() != 1)
+        return {"tabs", QString::number(tabs(window)->count())};
+    const RdCenterWidget& tab = *window.curCenterWidget();
+    QStringList seen{QString::number(tab.findChild<RdDocView*>()->getScene()->getListPageItem().size()),
+                     QString::number(tab.findChildren<RdThumbnailItem*>().size())};
+    for (int page = 0; page < 2; ++page)
+        seen << QString::number(recordCount(tab, page)) + "/" + QString::number(pageOf(tab, page)->getSealItem(0) != nullptr);
+    return seen << QString::number(listEntries(tab)) << banner(tab);
+}
+
+// A left click through the view at a point of the page, as the user places a seal.
+void clickPage(RdCenterWidget& tab, int page, const QPointF& pos)
+{
+    auto* view = tab.findChild<RdDocView*>();
+    const QPointF scenePos = pageOf(tab, page)->mapToScene(pos);
+    view->centerOn(scenePos);
+    const QPoint at = view->mapFromScene(scenePos);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+}
+
+// PDF documents through the main window: opening with their signatures, and signing, saving and
+// opening again.
+class TestPassageMainWindowPdf : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void opens_data();
+    void opens();
+    void stampSaveReopen();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    QString m_pfx;
+};
+
+void TestPassageMainWindowPdf::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    RdServiceSettings::setFile(path("setting.ini"));
+    RdAgreementRecord().setAccepted();
+    initFennickResources();
+    RdStartup::prepareApplication();
+
+    const TestIdentity root =
+        TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("Window PDF Root"));
+    const TestIdentity signer = root.issue(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("PDF Signer"));
+    QVERIFY(!signer.isNull());
+    QVERIFY(trustOnly(root.certificate(), path("trust")));
+    const QByteArray pkcs12 = signer.pkcs12(kPin, {root.certificate()});
+    m_pfx = path("signer.pfx");
+    QVERIFY(writeFixture(m_pfx, pkcs12));
+    QImage seal(80, 40, QImage::Format_ARGB32);
+    seal.fill(QColor(200, 0, 0, 128));
+    QVERIFY(seal.save(path("seal.png")));
+
+    QVERIFY(PdfFixture::writePages(path("unsigned.pdf"), 2));
+    // The signature lies on the second page.
+    QVERIFY(PdfFixture::addSignatureFields(path("unsigned.pdf"), path("fields.pdf"), {{"Sig1", 1, 40, 50, 140, 90, 1}}));
+    const PdfSigner pdfsig(pkcs12, kPin);
+    QVERIFY(!pdfsig.isNull());
+    QVERIFY(pdfsig.sign(path("fields.pdf"), path("signed.pdf"), "Sig1"));
+}
+
+void TestPassageMainWindowPdf::opens_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("signed") << "signed.pdf" << QStringList{"2", "2", "0/0", "1/1", "1", kValidBanner};
+    QTest::newRow("unsigned") << "unsigned.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+}
+
+void TestPassageMainWindowPdf::opens()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    PassageMainWindow window;
+    window.openFile(path(file));
+    QVERIFY(waitLoaded(window));
+    QCOMPARE(shown(window), expected);
+    QCOMPARE(window.curCenterWidget()->getDocumentType(), Pdf);
+    QCOMPARE(pageTool(window), QString("1 /2"));
+}
+
+// One stamp adds one record on the stamped page; the saved file opens with it, valid.
+void TestPassageMainWindowPdf::stampSaveReopen()
+{
+    const QString file = path("contract.pdf");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(path("unsigned.pdf"), file));
+    {
+        PassageMainWindow window;
+        window.openFile(file);
+        QVERIFY(waitLoaded(window));
+        RdCenterWidget* tab = window.curCenterWidget();
+        auto* panel = window.findChild<RdAddSignature*>();
+        panel->setCerPath(m_pfx);
+        panel->setSealPath(path("seal.png"));
+        ModalAnswerer answerer;
+        answerer.answers = QStringList{QString::fromLatin1(kPin)};
+        runAction(window, InsertSeal);
+        clickPage(*tab, 0, QPointF(150, 200));
+        // The click reaches the signing 100 ms later.
+        QDeadlineTimer deadline(60000);
+        while (recordCount(*tab, 0) == 0 && !deadline.hasExpired())
+            QTest::qWait(10);
+        QCOMPARE(answerer.seen, QStringList{"input|请输入证书PIN码"});
+        QCOMPARE(shown(window), QStringList({"2", "2", "1/1", "0/0", "1", kValidBanner}));
+        QVERIFY(tab->isModify());
+        QVERIFY(window.saveFile());
+        QVERIFY(!tab->isModify());
+    }
+    PassageMainWindow window;
+    window.openFile(file);
+    QVERIFY(waitLoaded(window));
+    QCOMPARE(shown(window), QStringList({"2", "2", "1/1", "0/0", "1", kValidBanner}));
+}
+
+QTEST_MAIN(TestPassageMainWindowPdf)
+#include "tst_passagemainwindow_pdf.moc"
