@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
+#include "PdfSamples.h"
 #include "WindowProbe.h"
 #include "fennickresources.h"
 #include "passagemainwindow.h"
@@ -12,11 +13,13 @@
 #include "rddocview.h"
 #include "rdpageitem.h"
 #include "rdpkidelegate.h"
+#include "rdscaletoolwidget.h"
 #include "rdservicesettings.h"
 #include "rdsignaturepage.h"
 #include "rdstartup.h"
 #include "rdthumbnailitem.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -83,7 +86,9 @@ private slots:
     void initTestCase();
     void opens_data();
     void opens();
+    void pageThatCannotRender();
     void stampSaveReopen();
+    void zoomRerenders();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -141,6 +146,19 @@ void TestPassageMainWindowPdf::opens()
     QCOMPARE(pageTool(window), QString("1 /2"));
 }
 
+// The tab already shown for the first page goes again; the file is reported and nothing stays enabled.
+void TestPassageMainWindowPdf::pageThatCannotRender()
+{
+    const QString file = path("broken.pdf");
+    QVERIFY(writeFixture(file, PdfSamples::brokenSecondPage()));
+    PassageMainWindow window;
+    ModalAnswerer answerer;
+    window.openFile(file);
+    QCOMPARE(answerer.seen, QStringList{message("\"%1\" cannot be opened as a PDF document.").arg(file)});
+    QCOMPARE(tabs(window)->count(), 0);
+    QVERIFY(!menuAction(window, "保存")->isEnabled());
+}
+
 // One stamp adds one record on the stamped page; the saved file opens with it, valid.
 void TestPassageMainWindowPdf::stampSaveReopen()
 {
@@ -173,6 +191,20 @@ void TestPassageMainWindowPdf::stampSaveReopen()
     window.openFile(file);
     QVERIFY(waitLoaded(window));
     QCOMPARE(shown(window), QStringList({"2", "2", "1/1", "0/0", "1", kValidBanner}));
+}
+
+// The zoom tool re-renders the PDF tab's pages around the current one at the new scale.
+void TestPassageMainWindowPdf::zoomRerenders()
+{
+    PassageMainWindow window;
+    window.openFile(path("signed.pdf"));
+    QVERIFY(waitLoaded(window));
+    const RdCenterWidget& tab = *window.curCenterWidget();
+    const int width = pageOf(tab, 0)->width();
+    QVERIFY(width > 0);
+    emit window.findChild<RdScaleToolWidget*>()->sigScaleChanged(2.0);
+    for (int page = 0; page < 2; ++page)
+        QVERIFY2(qAbs(pageOf(tab, page)->width() - 2 * width) <= 1, qPrintable(QString::number(page)));
 }
 
 QTEST_MAIN(TestPassageMainWindowPdf)
