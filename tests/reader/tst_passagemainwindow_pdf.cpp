@@ -3,6 +3,7 @@
 #include "PdfFixture.h"
 #include "PdfSigner.h"
 #include "PdfSamples.h"
+#include "TabProbe.h"
 #include "WindowProbe.h"
 #include "fennickresources.h"
 #include "passagemainwindow.h"
@@ -12,10 +13,8 @@
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpageitem.h"
-#include "rdpkidelegate.h"
 #include "rdscaletoolwidget.h"
 #include "rdservicesettings.h"
-#include "rdsignaturepage.h"
 #include "rdstartup.h"
 #include "rdthumbnailitem.h"
 
@@ -25,31 +24,15 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QtTest>
 
+using namespace TabProbe;
 using namespace WindowProbe;
 
 namespace {
 const QByteArray kPin = "123456";
 const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
 const QString kUnsignedBanner = QStringLiteral("此文档未签名，发布者未知");
-
-int recordCount(const RdCenterWidget& tab, int page)
-{
-    const RdPkiDelegate* holder = tab.getCurrenRdPkiDelegate(page);
-    return holder ? holder->getCtSealData().size() : 0;
-}
-
-int listEntries(const RdCenterWidget& tab)
-{
-    return tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItemCount();
-}
-
-RdPageItem* pageOf(const RdCenterWidget& tab, int page)
-{
-    return tab.findChild<RdDocView*>()->getScene()->getPage(page);
-}
 
 // What the window shows of its one tab: pages, thumbnails, records and seal items per page, list
 // entries and the banner.
@@ -63,17 +46,6 @@ QStringList shown(const PassageMainWindow& window)
     for (int page = 0; page < 2; ++page)
         seen << QString::number(recordCount(tab, page)) + "/" + QString::number(pageOf(tab, page)->getSealItem(0) != nullptr);
     return seen << QString::number(listEntries(tab)) << banner(tab);
-}
-
-// A left click through the view at a point of the page, as the user places a seal.
-void clickPage(RdCenterWidget& tab, int page, const QPointF& pos)
-{
-    auto* view = tab.findChild<RdDocView*>();
-    const QPointF scenePos = pageOf(tab, page)->mapToScene(pos);
-    view->centerOn(scenePos);
-    const QPoint at = view->mapFromScene(scenePos);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 }
 

@@ -2,6 +2,7 @@
 #include "CryptoFixtures.h"
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
+#include "TabProbe.h"
 #include "TestHttpServer.h"
 #include "TestSeal.h"
 #include "WindowProbe.h"
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using namespace TabProbe;
 using namespace WindowProbe;
 
 namespace {
@@ -36,33 +38,6 @@ const QString kPin = QStringLiteral("123456");
 const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
 const QString kInvalidBanner = QStringLiteral("至少一个签名是无效");
 const QString kSaveQuestion = QStringLiteral("提示|是否需要保存文件?");
-
-int recordCount(const RdCenterWidget& tab, int page)
-{
-    const RdPkiDelegate* holder = tab.getCurrenRdPkiDelegate(page);
-    return holder ? holder->getCtSealData().size() : 0;
-}
-
-int listEntries(const RdCenterWidget& tab)
-{
-    return tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItemCount();
-}
-
-RdPageItem* pageOf(const RdCenterWidget& tab, int page)
-{
-    return tab.findChild<RdDocView*>()->getScene()->getPage(page);
-}
-
-// A left click through the view at a point of the page, as the user places a seal.
-void clickPage(RdCenterWidget& tab, int page, const QPointF& pos)
-{
-    auto* view = tab.findChild<RdDocView*>();
-    const QPointF scenePos = pageOf(tab, page)->mapToScene(pos);
-    view->centerOn(scenePos);
-    const QPoint at = view->mapFromScene(scenePos);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
 
 // Answers the closing question with `button` and records it; any other box gets its first button.
 class QuestionAnswerer

@@ -3,6 +3,7 @@
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
 #include "TabLoader.h"
+#include "TabProbe.h"
 #include "TestSeal.h"
 #include "TestHttpServer.h"
 #include "WorkRoot.h"
@@ -26,6 +27,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+
+using namespace TabProbe;
 
 namespace {
 const QString kPin = QStringLiteral("123456");
@@ -65,11 +68,6 @@ private:
     void (*m_handler)(int);
 };
 
-RdPageItem* pageOf(const RdCenterWidget& tab, int page)
-{
-    return tab.findChild<RdDocView*>()->getScene()->getPage(page);
-}
-
 QString bannerText(const RdCenterWidget& tab)
 {
     return tab.findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text();
@@ -79,17 +77,6 @@ QList<CT_SealData*> recordsOf(const RdCenterWidget& tab, int page)
 {
     const RdPkiDelegate* holder = tab.getCurrenRdPkiDelegate(page);
     return holder ? holder->getCtSealData() : QList<CT_SealData*>();
-}
-
-// A left click through the view at a point of the page, as the user places a seal.
-void clickPage(RdCenterWidget& tab, int page, const QPointF& pos)
-{
-    auto* view = tab.findChild<RdDocView*>();
-    const QPointF scenePos = pageOf(tab, page)->mapToScene(pos);
-    view->centerOn(scenePos);
-    const QPoint at = view->mapFromScene(scenePos);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 }
 
