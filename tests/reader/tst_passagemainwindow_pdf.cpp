@@ -174,9 +174,12 @@ void TestPassageMainWindowPdf::zoomRerenders()
     const RdCenterWidget& tab = *window.curCenterWidget();
     const int width = pageOf(tab, 0)->width();
     QVERIFY(width > 0);
+    QVERIFY(tab.fzContext);
     emit window.findChild<RdScaleToolWidget*>()->sigScaleChanged(2.0);
+    QVERIFY(tab.fzContext);
+    QCOMPARE(tab.getZoomScale(), 2.0);
     for (int page = 0; page < 2; ++page)
-        QVERIFY2(qAbs(pageOf(tab, page)->width() - 2 * width) <= 1, qPrintable(QString::number(page)));
+        QVERIFY2(qAbs(pageOf(tab, page)->width() - 2 * width) <= 1, qPrintable(QString("%1: %2 of %3").arg(page).arg(pageOf(tab, page)->width()).arg(width)));
 }
 
 QTEST_MAIN(TestPassageMainWindowPdf)
