@@ -2,8 +2,8 @@
 #include "CryptoFixtures.h"
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
+#include "SigningMaterial.h"
 #include "TabProbe.h"
-#include "TestHttpServer.h"
 #include "TestSeal.h"
 #include "WindowProbe.h"
 #include "WorkRoot.h"
@@ -81,30 +81,14 @@ private:
     QStringList startOn(const QString& file);
 
     QTemporaryDir m_dir;
-    TestHttpServer m_server; // the signer's issuer, for completing its chain
-    TestIdentity m_root;
-    QString m_pfx;
-    QString m_seal;
+    SigningMaterial m_signing;
     QString m_file;
 };
 
 void TestPassageMainWindowSeals::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
-    QVERIFY(m_server.start());
-    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Window Root"));
-    CertificateProfile profile = CertificateProfile::endEntity(QStringLiteral("Window Signer"));
-    profile.caIssuersUrl = m_server.url("/root.cer");
-    const TestIdentity signer = m_root.issue(TestKey::generate(KeyType::Sm2), profile);
-    QVERIFY(!signer.isNull());
-    m_server.route("/root.cer", TestHttpResponse::ok(m_root.certificate().der()));
-    m_pfx = m_dir.filePath("signer.pfx");
-    QVERIFY(writeFixture(m_pfx, signer.pkcs12(kPin.toLatin1(), {m_root.certificate()})));
-    m_seal = m_dir.filePath("user.esl");
-    QVERIFY(writeFixture(m_seal, TestSeal::der()));
-    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
+    QVERIFY(m_signing.make(m_dir.path(), QStringLiteral("Window"), kPin));
 
     QVERIFY(QDir::setCurrent(m_dir.path()));
     RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
@@ -123,8 +107,8 @@ bool TestPassageMainWindowSeals::stamp(PassageMainWindow& window)
 {
     RdCenterWidget* tab = window.curCenterWidget();
     auto* panel = window.findChild<RdAddSignature*>();
-    panel->setCerPath(m_pfx);
-    panel->setSealPath(m_seal);
+    panel->setCerPath(m_signing.pfxPath());
+    panel->setSealPath(m_signing.sealPath());
     ModalAnswerer answerer;
     answerer.answers = QStringList{kPin};
     runAction(window, InsertSeal);

@@ -2,10 +2,10 @@
 #include "CryptoFixtures.h"
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
+#include "SigningMaterial.h"
 #include "TabLoader.h"
 #include "TabProbe.h"
 #include "TestSeal.h"
-#include "TestHttpServer.h"
 #include "WorkRoot.h"
 #include "docdatadelegate.h"
 #include "fennickresources.h"
@@ -108,10 +108,7 @@ private:
     QStringList stamp(RdCenterWidget& tab, int page, const QPointF& pos, const QStringList& answers);
 
     QTemporaryDir m_dir;
-    TestHttpServer m_server; // the signer's issuer, for completing its chain
-    TestIdentity m_root;
-    QString m_pfx;
-    QString m_seal;
+    SigningMaterial m_signing;
     QString m_file;
     QTranslator m_translator;
 };
@@ -119,20 +116,7 @@ private:
 void TestRdCenterWidgetSeal::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
-    QVERIFY(m_server.start());
-    m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Tab Root"));
-    CertificateProfile profile = CertificateProfile::endEntity(QStringLiteral("Tab Signer"));
-    profile.caIssuersUrl = m_server.url("/root.cer");
-    const TestIdentity signer = m_root.issue(TestKey::generate(KeyType::Sm2), profile);
-    QVERIFY(!signer.isNull());
-    m_server.route("/root.cer", TestHttpResponse::ok(m_root.certificate().der()));
-    m_pfx = m_dir.filePath(QStringLiteral("signer.pfx"));
-    QVERIFY(writeFixture(m_pfx, signer.pkcs12(kPin.toLatin1(), {m_root.certificate()})));
-    m_seal = m_dir.filePath(QStringLiteral("user.esl"));
-    QVERIFY(writeFixture(m_seal, TestSeal::der()));
-    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath(QStringLiteral("trust"))));
+    QVERIFY(m_signing.make(m_dir.path(), QStringLiteral("Tab"), kPin));
     initFennickResources();
     QVERIFY(m_translator.load(QStringLiteral(":/linguist/linguist_cn.qm")));
     QCoreApplication::installTranslator(&m_translator);
@@ -161,8 +145,8 @@ std::unique_ptr<RdCenterWidget> TestRdCenterWidgetSeal::openTab(const QString& p
     tab->show();
     if (!loadIntoTab(*tab, path))
         return nullptr;
-    tab->setCerDataPath(m_pfx);
-    tab->setSealDataPath(m_seal);
+    tab->setCerDataPath(m_signing.pfxPath());
+    tab->setSealDataPath(m_signing.sealPath());
     return tab;
 }
 
@@ -242,8 +226,8 @@ void TestRdCenterWidgetSeal::guards()
     QFETCH(QStringList, seen);
     RdCenterWidget tab;
     tab.addOfdPage(QSizeF(300, 400), {});
-    tab.setCerDataPath(withCert ? m_pfx : QString());
-    tab.setSealDataPath(withSeal ? m_seal : QString());
+    tab.setCerDataPath(withCert ? m_signing.pfxPath() : QString());
+    tab.setSealDataPath(withSeal ? m_signing.sealPath() : QString());
     QSignalSpy empty(&tab, &RdCenterWidget::sigCerEmpty);
     ModalAnswerer answerer;
     answerer.answers = answers;
@@ -260,8 +244,8 @@ void TestRdCenterWidgetSeal::newCertificateAsksAgain()
 {
     RdCenterWidget tab;
     tab.addOfdPage(QSizeF(300, 400), {});
-    tab.setCerDataPath(m_pfx);
-    tab.setSealDataPath(m_seal);
+    tab.setCerDataPath(m_signing.pfxPath());
+    tab.setSealDataPath(m_signing.sealPath());
     ModalAnswerer answerer;
     answerer.answers = QStringList{kPin};
     tab.stampFile();
@@ -270,7 +254,7 @@ void TestRdCenterWidgetSeal::newCertificateAsksAgain()
     QCOMPARE(pageOf(tab, 0)->cursor().shape(), Qt::BitmapCursor);
 
     const QString copy = m_dir.filePath(QStringLiteral("copy.pfx"));
-    QVERIFY(QFile::copy(m_pfx, copy) || QFile::exists(copy));
+    QVERIFY(QFile::copy(m_signing.pfxPath(), copy) || QFile::exists(copy));
     tab.setCerDataPath(copy);
     tab.stampFile();
     QCOMPARE(answerer.seen, (QStringList{kPinLabel, kPinLabel}));
