@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program, writes a 3-page OFD and takes a screenshot of the main window showing it, under
-# a virtual X server with a window manager (for the title bar and the maximized window). The terms of
-# use count as accepted in the private working folder it runs in.
-# Usage: tools/screenshot-window.sh [output.png, default build/window.png]
+# Builds the program and takes a screenshot of the main window showing a document (a generated 3-page
+# OFD unless one is given), under a virtual X server with a window manager (for the title bar and the
+# maximized window). The terms of use count as accepted in the private working folder it runs in.
+# Usage: tools/screenshot-window.sh [output.png, default build/window.png] [document.ofd|.pdf]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/build/window.png}")
+document=${2:+$(realpath -e "$2")}
 build="$root/build/normal"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -13,7 +14,10 @@ cmake --build "$build" -j "$(nproc)" --target fennick fennick_ofdsample
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tools/ofdview/fennick_ofdsample" "$work/sample.ofd"
+if [ -z "$document" ]; then
+  document="$work/sample.ofd"
+  "$build/tools/ofdview/fennick_ofdsample" "$document"
+fi
 mkdir -p "$work/profiles"
 printf '[General]\nuse=1\n' >"$work/profiles/settings.ini"
 mkdir -p "$(dirname "$out")"
@@ -28,5 +32,5 @@ xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
   sleep 5
   import -window root "$3"
   kill $pid $wm; wait $pid || true
-' sh "$build/reader/fennick" "$work/sample.ofd" "$out"
+' sh "$build/reader/fennick" "$document" "$out"
 echo "$out"
