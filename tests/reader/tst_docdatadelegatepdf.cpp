@@ -4,7 +4,6 @@
 #include "PdfFixture.h"
 #include "TestHttpServer.h"
 #include "TestTimestampAuthority.h"
-#include "common/TrustSettings.h"
 #include "docdatadelegate.h"
 #include "pdf/pdf-safe.h"
 #include "rdservicesettings.h"
@@ -87,19 +86,13 @@ private:
 void TestDocDataDelegatePdf::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
     RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
     const TestIdentity root = TestIdentity::selfSigned(TestKey::generate(KeyType::EcP256),
                                                        CertificateProfile::authority("Delegate Root"));
     const TestIdentity signer = root.issue(TestKey::generate(KeyType::EcP256), CertificateProfile::endEntity("Stamper"));
     QVERIFY(!signer.isNull());
     m_pfx = writeFixture(m_dir, QStringLiteral("pdf.pfx"), signer.pkcs12(kPin, {root.certificate()}));
-    QVERIFY(QDir().mkpath(m_dir.filePath("roots")));
-    QVERIFY(writeFixture(m_dir.filePath("roots/root.pem"), root.certificate().pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, m_dir.filePath("roots"));
-    settings->setValue(TrustSettings::userRootsKey, QString());
-    settings->sync();
+    QVERIFY(trustOnly(root.certificate(), m_dir.filePath("trust")));
 
     // A name outside Latin-1 reaches the signer as UTF-8.
     QImage seal(101, 51, QImage::Format_ARGB32);

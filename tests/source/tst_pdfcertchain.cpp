@@ -3,11 +3,8 @@
 
 #include "CryptoFixtures.h"
 #include "TestHttpServer.h"
-#include "common/TrustSettings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QUrl>
 #include <QtTest>
 
@@ -109,13 +106,7 @@ void TestPdfCertChain::initTestCase()
     QVERIFY(m_server.start());
 
     // Only the test root is trusted, through the trust settings.
-    const QString roots = m_dir.filePath("roots");
-    QVERIFY(QDir().mkpath(roots));
-    QVERIFY(writeFixture(roots + "/root.pem", m_root.certificate().pem()));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, roots);
-    settings->setValue(TrustSettings::userRootsKey, QString());
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
 }
 
 int TestPdfCertChain::requestsFor(const QByteArray &route) const

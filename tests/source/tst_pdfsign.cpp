@@ -12,7 +12,6 @@
 #include "PdfFixture.h"
 #include "PdfSigner.h"
 #include "TestHttpServer.h"
-#include "common/TrustSettings.h"
 
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
@@ -22,7 +21,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -313,7 +311,6 @@ private:
 void TestPdfSign::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path("settings"));
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     QVERIFY(m_ctx);
     QVERIFY(m_server.start());
@@ -332,14 +329,7 @@ void TestPdfSign::initTestCase()
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
     QVERIFY(!m_pdfsig->isNull());
 
-    const QString roots = path("user-roots");
-    QVERIFY(QDir().mkpath(roots) && QDir().mkpath(path("installed-roots")));
-    QVERIFY(writeFixture(roots + QStringLiteral("/root.pem"), m_root.certificate().pem()));
-    QVERIFY(writeFixture(roots + QStringLiteral("/tsa-root.pem"), m_tsa->root().certificate().pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, path("installed-roots"));
-    settings->setValue(TrustSettings::userRootsKey, roots);
-    settings->sync();
+    QVERIFY(trustOnly({m_root.certificate(), m_tsa->root().certificate()}, path("trust")));
 
     // The seal: its left half opaque red, its right half transparent.
     QImage seal(200, 100, QImage::Format_ARGB32);

@@ -4,7 +4,6 @@
 #include "helpers/pkcs7/pkcs7-openssl.h"
 
 #include "CryptoFixtures.h"
-#include "common/TrustSettings.h"
 #include "PdfFieldTree.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
@@ -385,15 +384,7 @@ bool TestPdfVerify::setSigningTime(const QString &file, const QByteArray &date) 
 // The test root is trusted the way users trust one: through the folders of the trust settings.
 void TestPdfVerify::trustRoots(const QList<TestCertificate> &roots)
 {
-    const QString installed = path("installed-roots");
-    QDir user(path("user-roots"));
-    QVERIFY(user.removeRecursively() && QDir().mkpath(user.path()) && QDir().mkpath(installed));
-    for (int i = 0; i < roots.size(); ++i)
-        QVERIFY(writeFixture(user.filePath(QStringLiteral("root%1.pem").arg(i)), roots[i].pem()));
-    const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, installed);
-    settings->setValue(TrustSettings::userRootsKey, user.path());
-    settings->sync();
+    QVERIFY(trustOnly(roots, path("trust")));
 }
 
 void TestPdfVerify::signedFieldRecord()

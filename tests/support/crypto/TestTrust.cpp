@@ -9,15 +9,24 @@
 
 #include <memory>
 
-bool trustOnly(const TestCertificate &root, const QString &folder)
+bool trustOnly(const QList<TestCertificate> &roots, const QString &folder)
 {
-    const QString roots = QDir(folder).filePath(QStringLiteral("roots"));
+    QDir rootsDir(QDir(folder).filePath(QStringLiteral("roots")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir(folder).filePath(QStringLiteral("settings")));
-    if (!QDir().mkpath(roots) || !writeFixture(QDir(roots).filePath(QStringLiteral("root.pem")), root.pem()))
+    if (!rootsDir.removeRecursively() || !QDir().mkpath(rootsDir.path()))
         return false;
+    for (int i = 0; i < roots.size(); ++i) {
+        if (!writeFixture(rootsDir.filePath(QStringLiteral("root%1.pem").arg(i)), roots[i].pem()))
+            return false;
+    }
     const std::unique_ptr<QSettings> settings = TrustSettings::open();
-    settings->setValue(TrustSettings::installedRootsKey, roots);
+    settings->setValue(TrustSettings::installedRootsKey, rootsDir.path());
     settings->setValue(TrustSettings::userRootsKey, QString());
     settings->sync();
     return settings->status() == QSettings::NoError;
+}
+
+bool trustOnly(const TestCertificate &root, const QString &folder)
+{
+    return trustOnly(QList<TestCertificate>{root}, folder);
 }
