@@ -8,7 +8,8 @@ class QDomDocument;
 
 // Loads package XML into a DOM, without namespace processing. Files are outside input and Qt's
 // DOM builds and frees its tree by recursion, so a file nested deeper than any package needs
-// is refused before the DOM is built.
+// is refused before the DOM is built; so is one with a document type or entity declaration
+// (package XML has none, and Qt's reader would expand its entities without bound).
 class PackageXml
 {
 public:
