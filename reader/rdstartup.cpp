@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QTranslator>
 
+#include <csignal>
+
 namespace {
 const char kWindowIcon[] = ":/icons/source/icons/Plumeta.png";
 const char kTranslation[] = ":/linguist/linguist_cn.qm";
@@ -15,6 +17,9 @@ const char kStyle[] = "macintosh";
 
 void RdStartup::prepareApplication()
 {
+    // A save beyond the file-size limit then fails as a write error, the original untouched,
+    // instead of the signal ending the program with every open document.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
     QApplication::setStyle(QString::fromLatin1(kStyle));
     auto* translator = new QTranslator(qApp);

@@ -10,7 +10,8 @@ class RdStartup
 public:
     RdStartup() = delete;
 
-    // Window icon, widget style and the Chinese translation, before any window exists.
+    // Window icon, widget style and the Chinese translation, before any window exists; SIGXFSZ is
+    // ignored, so that writing beyond the file-size limit fails instead of ending the program.
     static void prepareApplication();
     // arguments as QCoreApplication::arguments gives them; only the first after the program is used.
     // Returns the event loop's result, or 0 at once when the terms of use are refused.
