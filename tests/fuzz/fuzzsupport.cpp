@@ -1,0 +1,39 @@
+#include "fuzzsupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+namespace {
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+}
+
+QString FuzzSupport::scratch()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString FuzzSupport::writeScratch(const QString &name, const uint8_t *data, size_t size)
+{
+    const QString path = scratch() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    const qint64 length = qint64(size);
+    return file.write(reinterpret_cast<const char *>(data), length) == length ? path : QString();
+}
+
+void FuzzSupport::start(bool gui)
+{
+    qInstallMessageHandler(&dropMessage);
+    if (!gui)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
