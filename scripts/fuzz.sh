@@ -35,10 +35,11 @@ for target in "${targets[@]}"; do
   log="$dir/fuzz-logs/$target.log"
   mkdir -p "$(dirname "$log")"
   before=$(find "$crashes" -type f | wc -l)
+  inputs=("$corpus" "$seeds/$target")
+  [ -d "$root/tests/fuzz/reproducers/$target" ] && inputs+=("$root/tests/fuzz/reproducers/$target")
   status=0
   "$dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$corpus" "$seeds/$target" "$root/tests/fuzz/reproducers/$target" \
-    >"$log" 2>&1 || status=$?
+    -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "$target: ${runs:-?} executions in $seconds s, exit $status"
   after=$(find "$crashes" -type f | wc -l)

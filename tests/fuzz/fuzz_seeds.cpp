@@ -181,6 +181,11 @@ int main(int argc, char **argv)
     profile.keyUsage = QStringLiteral("critical,digitalSignature,nonRepudiation");
     const TestIdentity sm2 = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), profile);
     const TestIdentity rsa = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), profile);
-    const bool ok = packageSeeds() & zipSeeds() & sealSeeds(sm2) & pkiSeeds(sm2, rsa) & pdfSeeds(rsa);
+    // Every maker runs, also after one failed, so that each missing seed is named.
+    bool ok = packageSeeds();
+    ok = zipSeeds() && ok;
+    ok = sealSeeds(sm2) && ok;
+    ok = pkiSeeds(sm2, rsa) && ok;
+    ok = pdfSeeds(rsa) && ok;
     return ok ? 0 : 1;
 }

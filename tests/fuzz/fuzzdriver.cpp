@@ -17,19 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak));
 
 namespace {
-bool exists(const std::string &path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
 bool isFolder(const std::string &path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The files of a folder in name order, for a run that repeats; a missing folder holds none.
+// The files of a folder in name order, for a run that repeats.
 std::vector<std::string> filesIn(const std::string &folder)
 {
     std::vector<std::string> files;
@@ -67,8 +61,8 @@ int main(int argc, char **argv)
     bool ok = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        // Options are libFuzzer's; a folder of reproducers not made yet holds none.
-        if ((!arg.empty() && arg[0] == '-') || !exists(arg))
+        // Options are libFuzzer's.
+        if (!arg.empty() && arg[0] == '-')
             continue;
         const std::vector<std::string> files = isFolder(arg) ? filesIn(arg) : std::vector<std::string>{arg};
         for (const std::string &file : files) {

@@ -35,5 +35,8 @@ void FuzzSupport::start(bool gui)
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: Qt's font database leaks when the application goes down at exit, and what a
+    // global still points to is no leak to the sanitizer.
+    static QGuiApplication *app = new QGuiApplication(argc, argv);
+    Q_UNUSED(app)
 }
