@@ -39,13 +39,13 @@ const char *tagEnd(const char *p, const char *end)
     }
     return p;
 }
+}
 
-// Why the raw text is refused before parsing; empty when the parser may have it. The nesting is
-// counted at memory speed without building anything: well-formed text nests exactly as counted,
-// other text is left to the parser to refuse. Package XML never declares a document type, and
+// The nesting is counted at memory speed without building anything: well-formed text nests
+// exactly as counted, other text is left to the parser to refuse. Package XML never declares a document type, and
 // Qt's reader expands entities without bound, so any declaration is refused. Text with a zero
 // byte is never well-formed UTF-8 XML; refusing it keeps UTF-16 text from passing the scan unseen.
-QString refusal(const QByteArray &data)
+QString PackageXml::refusal(const QByteArray &data)
 {
     const char *p = data.constData();
     const char *const end = p + data.size();
@@ -63,12 +63,11 @@ QString refusal(const QByteArray &data)
             p = tagEnd(p, end);
             if (p == end)
                 return QString();
-            if (p[-1] != '/' && ++depth > PackageXml::kMaxDepth)
-                return QStringLiteral("elements nested deeper than %1 levels").arg(PackageXml::kMaxDepth);
+            if (p[-1] != '/' && ++depth > kMaxDepth)
+                return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
         }
     }
     return QString();
-}
 }
 
 bool PackageXml::load(const QByteArray &data, QDomDocument &document, QString *error, int *line, int *column)

@@ -17,6 +17,9 @@ public:
 
     PackageXml() = delete;
 
+    // Why the text is refused before any parsing (too deep, a declaration, not UTF-8); empty when
+    // a parser may have it.
+    static QString refusal(const QByteArray &data);
     // False, with the parser's error text and position where asked for, when the text does not load.
     static bool load(const QByteArray &data, QDomDocument &document, QString *error = nullptr, int *line = nullptr,
                      int *column = nullptr);

@@ -331,7 +331,7 @@ QSizeF RdParseOfd::pageSize(const Page* page, const Document* document)
 QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete)
 {
     QList<OfdDrawData*> records;
-    complete = true;
+    complete = !page || !page->objectsLeftOut;
     if (!page || !page->Layers)
         return records;
     int budget = kMaxPageObjects;
@@ -339,11 +339,13 @@ QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConvert
     for (const CT_Layer* layer : *page->Layers) {
         if (!layer)
             continue;
-        complete = convertObjects(*layer->PathObject, &RdOfdConverter::drawCtPath, converter, records, budget)
-                   && convertObjects(*layer->ImageObject, &RdOfdConverter::drawCtImage, converter, records, budget)
-                   && convertObjects(*layer->TextObject, &RdOfdConverter::drawCtText, converter, records, budget);
-        if (!complete)
+        const bool all = convertObjects(*layer->PathObject, &RdOfdConverter::drawCtPath, converter, records, budget)
+                         && convertObjects(*layer->ImageObject, &RdOfdConverter::drawCtImage, converter, records, budget)
+                         && convertObjects(*layer->TextObject, &RdOfdConverter::drawCtText, converter, records, budget);
+        if (!all) {
+            complete = false;
             break;
+        }
     }
     return records;
 }

@@ -2,6 +2,7 @@
 #define RDPARSEOFD_H
 
 #include "OFD.h"
+#include "OFDParser.h"
 #include "Signatures.h"
 #include "ofddrawdata.h"
 #include "pageinfo.h"
@@ -39,7 +40,7 @@ class RdParseOfd : public QObject
     Q_DISABLE_COPY(RdParseOfd)
 public:
     // A page draws at most this many objects; the rest are left out and the page shown incomplete.
-    static constexpr int kMaxPageObjects = 200000;
+    static constexpr int kMaxPageObjects = OFDParser::kMaxPageObjects;
     // Reads the package whose "OFD.xml" is at the path; null when it cannot be read.
     using PackageReader = OFD* (*)(const QString& ofdXmlPath);
 
@@ -96,7 +97,8 @@ private:
     static OFD* readPackage(const QString& filePath, const QString& folder, QString& failure);
     static QString readProblem(const OFD* root);
     static QSizeF pageSize(const Page* page, const Document* document);
-    // The records of the page's first kMaxPageObjects objects; `complete` tells whether that was all.
+    // The records of the page's first kMaxPageObjects objects; `complete` tells whether that was all
+    // the page holds.
     static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete);
     static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex);
     static CT_SealData* sealRecord(const CT_Signature* entry);

@@ -16,18 +16,24 @@ cmake --build "$dir" -j "${FENNICK_JOBS:-6}" --target bench_hostile_load
 export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen
 bench="$dir/bench/reader/bench_hostile_load"
 
-# Runs one kind; sets seconds and kilobytes.
+# Makes the file of one kind, then loads it in a process of its own (with the free space in bytes
+# given as the second argument, when given); sets seconds and kilobytes of the load.
 measure() {
-  local out="$runtime/$1.time"
-  /usr/bin/time -v "$bench" "$1" 2>"$out" | sed 's/^/  /'
+  local file="$runtime/$1.ofd" out="$runtime/$1.time"
+  "$bench" make "$1" "$file"
+  /usr/bin/time -v "$bench" load "$file" ${2:-} 2>"$out" | sed "s|$runtime/||; s/^/  /"
+  rm -f "$file"
   seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$out")
   kilobytes=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$out")
 }
 
 over=0
+# Beyond the free space: just the 512 MB margin free, no room for a package of a few kilobytes.
 for kind in declaration-depth quadratic-entity huge-png tiny-png-huge-box million-objects beyond-free-space; do
   echo "$kind"
-  measure "$kind"
+  free=""
+  [ "$kind" = beyond-free-space ] && free=$((512 * 1024 * 1024))
+  measure "$kind" "$free"
   verdict=$(awk -v s="$seconds" -v k="$kilobytes" 'BEGIN { print (s <= 10 && k <= 500 * 1024) ? "within" : "OVER" }')
   [ "$verdict" = within ] || over=1
   printf '  %.2f s, %d MB peak: %s 10 s / 500 MB\n' "$seconds" $((kilobytes / 1024)) "$verdict"

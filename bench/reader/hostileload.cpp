@@ -1,7 +1,8 @@
-// One hostile OFD file, named by its kind, made from the test fixtures and loaded through the
-// loader thread as a document tab loads it; pages are rendered through a scene. Prints what the
-// user would get (the failure message, or the records of the page and whether they are complete).
-// scripts/bench-hostile.sh runs each kind under /usr/bin/time -v for time and peak memory.
+// "make KIND FILE" writes one hostile OFD file, named by its kind, from the test fixtures; "load FILE
+// [FREE_BYTES]" loads it through the loader thread as a document tab loads it (with the free space
+// given, when given) and renders its pages through a scene, printing what the user would get: the
+// failure message, or the records of the pages and whether they are complete. scripts/bench-hostile.sh
+// runs each load under /usr/bin/time -v for time and peak memory.
 
 #include "HostilePackage.h"
 #include "LoadRecorder.h"
@@ -9,17 +10,20 @@
 #include "rddocscene.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
 namespace {
+// And "texts-<count>": a page of that many text objects.
 const QStringList kKinds = {"declaration-depth", "quadratic-entity", "huge-png", "tiny-png-huge-box",
-                            "million-objects", "beyond-free-space", "texts-1", "texts-100000"};
+                            "million-objects", "beyond-free-space"};
 
-qint64 lowFreeSpace(const QString&)
+qint64 freeBytes = -1;
+
+qint64 givenFreeSpace(const QString&)
 {
-    return ZipTool::kFreeSpaceMargin;
+    return freeBytes;
 }
 
 PackageFixture::Files fixture(const QString& kind)
@@ -36,17 +40,18 @@ PackageFixture::Files fixture(const QString& kind)
         return HostilePackage::manyTexts(1000000);
     if (kind.startsWith(QLatin1String("texts-")))
         return HostilePackage::manyTexts(kind.mid(6).toInt());
-    // Any package will do: the free space is made too small for it.
-    ZipTool::setFreeSpaceProbe(&lowFreeSpace);
+    // Any package will do: its load is given too little free space.
     return HostilePackage::image(1, 1, 10, true);
 }
 
-void report(const QString& kind, LoadRecorder& recorder)
+void report(const QString& file, LoadRecorder& recorder, qint64 loadMs)
 {
     if (recorder.failed) {
-        std::printf("%s: failed: %s\n", qPrintable(kind), qPrintable(recorder.failure));
+        std::printf("%s: failed: %s\n", qPrintable(file), qPrintable(recorder.failure));
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     RdDocScene scene;
     int records = 0;
     for (int i = 0; i < recorder.pages.size(); ++i) {
@@ -54,31 +59,51 @@ void report(const QString& kind, LoadRecorder& recorder)
         scene.addOfdPage(recorder.pages.at(i)->pageSize, recorder.takeRecords(i));
         scene.getPageImage(i);
     }
-    std::printf("%s: %d page(s), %d records drawn%s\n", qPrintable(kind), recorder.pages.size(), records,
-                recorder.incompleteReason.isEmpty() ? "" : qPrintable(", incomplete: " + recorder.incompleteReason));
+    std::printf("%s: %d page(s), %d records drawn%s (loaded in %lld ms, shown in %lld ms)\n", qPrintable(file),
+                recorder.pages.size(), records,
+                recorder.incompleteReason.isEmpty() ? "" : qPrintable(", incomplete: " + recorder.incompleteReason), loadMs,
+                clock.elapsed());
+}
+
+int make(const QString& kind, const QString& path)
+{
+    if (!kKinds.contains(kind) && kind.mid(6).toInt() <= 0) {
+        std::fprintf(stderr, "kinds: %s, texts-<count>\n", qPrintable(kKinds.join(", ")));
+        return 2;
+    }
+    if (PackageFixture::writeZip(path, fixture(kind)))
+        return 0;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return 1;
+}
+
+int load(const QString& path)
+{
+    if (freeBytes >= 0)
+        ZipTool::setFreeSpaceProbe(&givenFreeSpace);
+    LoadRecorder recorder;
+    QElapsedTimer clock;
+    clock.start();
+    recorder.start(path);
+    if (!recorder.wait(600000)) {
+        std::printf("%s: no end of loading within 10 minutes\n", qPrintable(path));
+        return 1;
+    }
+    report(path, recorder, clock.elapsed());
+    return 0;
 }
 }
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString kind = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (!kKinds.contains(kind)) {
-        std::fprintf(stderr, "usage: %s {%s}\n", argv[0], qPrintable(kKinds.join('|')));
-        return 2;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("make"))
+        return make(args.at(2), args.at(3));
+    if ((args.size() == 3 || args.size() == 4) && args.at(1) == QLatin1String("load")) {
+        freeBytes = args.size() == 4 ? args.at(3).toLongLong() : -1;
+        return load(args.at(2));
     }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hostile.ofd"));
-    if (!PackageFixture::writeZip(path, fixture(kind))) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return 1;
-    }
-    LoadRecorder recorder;
-    recorder.start(path);
-    if (!recorder.wait(600000)) {
-        std::printf("%s: no end of loading within 10 minutes\n", qPrintable(kind));
-        return 1;
-    }
-    report(kind, recorder);
-    return 0;
+    std::fprintf(stderr, "usage: %s make KIND FILE | load FILE [FREE_BYTES]\n", argv[0]);
+    return 2;
 }
