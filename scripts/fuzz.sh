@@ -34,7 +34,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$crashes"
   log="$dir/fuzz-logs/$target.log"
   mkdir -p "$(dirname "$log")"
-  before=$(find "$crashes" -type f | wc -l)
+  before=$(find "$crashes" -type f | sort)
   inputs=("$corpus" "$seeds/$target")
   [ -d "$root/tests/fuzz/reproducers/$target" ] && inputs+=("$root/tests/fuzz/reproducers/$target")
   status=0
@@ -42,10 +42,10 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$crashes/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "$target: ${runs:-?} executions in $seconds s, exit $status"
-  after=$(find "$crashes" -type f | wc -l)
-  if [ "$status" -ne 0 ] || [ "$after" -gt "$before" ]; then
+  new=$(comm -13 <(echo "$before") <(find "$crashes" -type f | sort))
+  if [ "$status" -ne 0 ] || [ -n "$new" ]; then
     failed=1
-    find "$crashes" -type f -newer "$log" -o -type f -cnewer "$log" | sort -u | sed 's/^/  reproducer: /'
+    [ -n "$new" ] && echo "$new" | sed 's/^/  reproducer: /'
     grep -m1 -E "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:" "$log" | sed 's/^/  /' || true
     echo "  log: $log"
   fi
