@@ -33,7 +33,8 @@ class QXmlStreamReader;
 // Reads an unpacked OFD package into the model, all in the constructor. Files are outside input:
 // a location that leaves the folder holding "OFD.xml" reads as a missing file, file and XML
 // problems are logged and reading goes on, and a model exception (an invalid layer type) is
-// logged and leaves a null root.
+// logged and leaves a null root. Page files stream through, so that a page of millions of
+// objects costs no more than the objects kept.
 class OFDParser
 {
 public:

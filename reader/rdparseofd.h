@@ -75,7 +75,8 @@ signals:
     void sigPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
     // Percent, only for documents of more than 30 pages.
     void sigProgress(double value);
-    // The file cannot be shown: not a regular file, not an OFD package, or a package without pages.
+    // The file cannot be shown: not a regular file, not an OFD package, a package without pages,
+    // one that does not fit the free space of the working folder, or memory ran out reading it.
     // Nothing else is emitted for the file and its working folder is gone again.
     void sigParseFailed(QString filePath, QString reason);
     // Once per document, with its first page that has more than kMaxPageObjects objects; the page

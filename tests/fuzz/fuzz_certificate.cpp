@@ -5,16 +5,9 @@
 
 #include <QList>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzSupport::start(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // A length of 0 would name a file; the inputs are memory.
-    if (size == 0 || size > 1 << 20)
+    if (!FuzzSupport::memoryInput(size))
         return 0;
     const char *bytes = reinterpret_cast<const char *>(data);
     CertDetailInfo_st info = {};

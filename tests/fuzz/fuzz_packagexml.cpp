@@ -50,7 +50,7 @@ bool writeFile(const QString &name, const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    FuzzSupport::start(true);
+    FuzzSupport::startGui();
     sample = PackageFixture::sampleV1();
     PackageFixture::writeFolder(FuzzSupport::scratch(), sample);
     for (auto it = sample.cbegin(); it != sample.cend(); ++it) {

@@ -8,16 +8,9 @@ namespace {
 const int kPem = 3;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzSupport::start(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // A length of 0 would name a file; the inputs are memory.
-    if (size == 0 || size > 1 << 20)
+    if (!FuzzSupport::memoryInput(size))
         return 0;
     std::vector<unsigned char> certs(16384);
     std::vector<unsigned char> key(8192);

@@ -4,15 +4,9 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzSupport::start(false);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || size > 1 << 20)
+    if (!FuzzSupport::memoryInput(size))
         return 0;
     char digestName[16] = {};
     std::vector<unsigned char> chain(65536);

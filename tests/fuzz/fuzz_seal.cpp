@@ -2,15 +2,10 @@
 #include "CT_SealData.h"
 #include "SealCodec.h"
 #include "SealDo.h"
+#include "TestSealSigner.h"
 #include "fuzzsupport.h"
 
 #include <QFile>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzSupport::start(false);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (SealDo::DecodeSealData(data, size, &seal))
         SealCodec::freeSeal(seal);
     const QString path = FuzzSupport::writeScratch(QStringLiteral("Seal.esl"), data, size);
-    CT_SealData record(QString(), 0, 0, QString(), QString(), QString(), QString(), QByteArray(), QByteArray(),
-                       QString(), 0, 0, QString(), QString(), QByteArray());
+    CT_SealData record = TestSealSigner::blankRecord();
     SealDo::GetSealFilePath(path, &record);
     // Each reading writes a new picture file: gone again, so that long runs fill no disk.
     if (!record.picPath.isEmpty())

@@ -2,6 +2,7 @@
 #include "CT_SealData.h"
 #include "SealCodec.h"
 #include "SealDo.h"
+#include "TestSealSigner.h"
 #include "TestSignedValue.h"
 #include "fuzzsupport.h"
 
@@ -9,8 +10,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    FuzzSupport::start(false);
-    const QByteArray signedFile = TestSignedValueParts::defaultSignatureXml();
+        const QByteArray signedFile = TestSignedValueParts::defaultSignatureXml();
     FuzzSupport::writeScratch(QStringLiteral("Signature.xml"), reinterpret_cast<const uint8_t *>(signedFile.constData()),
                               size_t(signedFile.size()));
     return 0;
@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (SealDo::DecodeSignData(data, size, &signature))
         SealCodec::freeSignature(signature);
     const QString path = FuzzSupport::writeScratch(QStringLiteral("SignedValue.dat"), data, size);
-    CT_SealData record(QString(), 0, 0, QString(), QString(), QString(), QString(), QByteArray(), QByteArray(),
-                       QString(), 0, 0, QString(), QString(), QByteArray());
+    CT_SealData record = TestSealSigner::blankRecord();
     SealDo::GetSignDataWFilePath(path, &record);
     if (!record.picPath.isEmpty())
         QFile::remove(record.picPath);

@@ -10,7 +10,6 @@ fz_context *context = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    FuzzSupport::start(false);
     context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     return 0;
 }

@@ -5,9 +5,21 @@
 #include <QTemporaryDir>
 
 namespace {
+const size_t kMaxInput = 1 << 20;
+
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
 {
 }
+
+struct QuietLog
+{
+    QuietLog() { qInstallMessageHandler(&dropMessage); }
+} quietLog;
+}
+
+bool FuzzSupport::memoryInput(size_t size)
+{
+    return size > 0 && size <= kMaxInput;
 }
 
 QString FuzzSupport::scratch()
@@ -26,11 +38,8 @@ QString FuzzSupport::writeScratch(const QString &name, const uint8_t *data, size
     return file.write(reinterpret_cast<const char *>(data), length) == length ? path : QString();
 }
 
-void FuzzSupport::start(bool gui)
+void FuzzSupport::startGui()
 {
-    qInstallMessageHandler(&dropMessage);
-    if (!gui)
-        return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz";
