@@ -143,12 +143,17 @@ static fnk_sig_widget *fnk_widget_on_page(fz_context *ctx, pdf_document *doc, in
 {
 	fnk_sig_widget *entry = fnk_new_entry(ctx, field, widget, number);
 
+	/* The signature is verified from its objects: a page that does not load loses only the annotation. */
 	fz_try(ctx)
 		fnk_load_annotation(ctx, doc, entry);
 	fz_catch(ctx)
 	{
-		fnk_drop_sig_widgets(ctx, entry);
-		fz_rethrow(ctx);
+		if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+		{
+			fnk_drop_sig_widgets(ctx, entry);
+			fz_rethrow(ctx);
+		}
+		fz_warn(ctx, "signature widget page not loaded: %s", fz_caught_message(ctx));
 	}
 	return entry;
 }
