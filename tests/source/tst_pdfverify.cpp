@@ -211,6 +211,7 @@ private slots:
     void invisibleSignatures_data();
     void invisibleSignatures();
     void invisibleSignaturesInTwoRevisions();
+    void signedFieldWithoutWidget();
     void documentWithoutSignatures();
     void passwordProtectedDocument_data();
     void passwordProtectedDocument();
@@ -617,6 +618,22 @@ void TestPdfVerify::invisibleSignaturesInTwoRevisions()
     QVERIFY(verified.first());
     QCOMPARE(QByteArray(verified.first()->field_name), QByteArray("First"));
     QCOMPARE(verified.first()->status, int(FNK_STATUS_MISMATCH));
+}
+
+void TestPdfVerify::signedFieldWithoutWidget()
+{
+    const QString file = path("no-widget.pdf");
+    QVERIFY(PdfFieldTree::reshapeField(m_signedPath, file, "Sig1", PdfFieldTree::Shape::NoWidget));
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[0]->page, 0);
+    QCOMPARE(list[0]->visible, 0);
+    QCOMPARE(QList<float>({list[0]->rect[0], list[0]->rect[1], list[0]->rect[2], list[0]->rect[3]}),
+             QList<float>({0, 0, 0, 0}));
 }
 
 void TestPdfVerify::documentWithoutSignatures()
