@@ -98,7 +98,7 @@ int DocBlock::GetBlockChange() const
 void DocBlock::resize(double w, double h)
 {
     QGraphicsProxyWidget::resize(w, h);
-    size = QSizeF(w, h);
+    frameSize = QSizeF(w, h);
     emit signal_resize(pos().x(), pos().y(), w, h);
 }
 
@@ -110,7 +110,7 @@ void DocBlock::resize(QSizeF size)
 void DocBlock::setZValue(double z)
 {
     QGraphicsProxyWidget::setZValue(z);
-    zValue = z;
+    restingZValue = z;
 }
 
 void DocBlock::setPos(double x, double y)
@@ -130,6 +130,8 @@ void DocBlock::remove()
 void DocBlock::setWidget(QWidget* widget)
 {
     QGraphicsProxyWidget::setWidget(widget);
+    // The proxy takes the content's focus policy; a frame takes focus whatever it carries.
+    setFlag(ItemIsFocusable);
 }
 
 void DocBlock::setShowBoundaryBox(bool flag)
@@ -139,7 +141,7 @@ void DocBlock::setShowBoundaryBox(bool flag)
 
 bool DocBlock::isInResizeArea(QPointF point) const
 {
-    const QSizeF current = QGraphicsProxyWidget::size();
+    const QSizeF current = size();
     return point.x() - current.width() + kCorner > current.height() - point.y();
 }
 
@@ -147,7 +149,7 @@ int DocBlock::currentStatus(QPointF pos) const
 {
     if (isInResizeArea(pos))
         return Resizing;
-    if (QRectF(QPointF(0, 0), size).contains(pos))
+    if (QRectF(QPointF(0, 0), frameSize).contains(pos))
         return Moving;
     return None;
 }
@@ -202,7 +204,7 @@ void DocBlock::focusOutEvent(QFocusEvent* event)
         return;
     QGraphicsProxyWidget::focusOutEvent(event);
     focused = false;
-    QGraphicsProxyWidget::setZValue(zValue);
+    QGraphicsProxyWidget::setZValue(restingZValue);
     update();
 }
 
@@ -220,7 +222,7 @@ void DocBlock::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     if (status == Resizing) {
         const QSizeF minimum = effectiveSizeHint(Qt::MinimumSize);
-        QSizeF next = size;
+        QSizeF next = frameSize;
         if (event->pos().x() > minimum.width())
             next.setWidth(event->pos().x());
         if (event->pos().y() > minimum.height())
@@ -229,6 +231,13 @@ void DocBlock::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         setCursor(Qt::SizeFDiagCursor);
     }
     QGraphicsProxyWidget::mouseMoveEvent(event);
+}
+
+void DocBlock::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsProxyWidget::mousePressEvent(event);
+    // The frame keeps the press whatever its content does, so that the release that arms its zones reaches it.
+    event->accept();
 }
 
 void DocBlock::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
@@ -251,14 +260,14 @@ void DocBlock::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     if (showBoundaryBox) {
         painter->setPen(QPen(Qt::black));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRect(0, 0, int(size.width()) - 1, int(size.height()) - 1));
+        painter->drawRect(QRect(0, 0, int(frameSize.width()) - 1, int(frameSize.height()) - 1));
     }
 }
 
 void DocBlock::paintHandle(QPainter* painter) const
 {
-    const int w = int(size.width());
-    const int h = int(size.height());
+    const int w = int(frameSize.width());
+    const int h = int(frameSize.height());
     painter->setPen(QPen(Qt::black));
     painter->setRenderHint(QPainter::Antialiasing, true);
     for (int step : {15, 10, 5})

@@ -58,6 +58,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
@@ -79,8 +80,8 @@ private:
     QAction* backgroundAction; // owned
     QMenu* menu;               // owned; refilled by getMenu
     DocLayer* layer = nullptr;
-    QSizeF size = QSizeF(-1, -1);
-    double zValue = 200;
+    QSizeF frameSize = QSizeF(-1, -1); // as last given to resize
+    double restingZValue = 200; // the value given through setZValue, back after focus
     bool showBoundaryBox = false;
     bool focused = false;
     int change = 0;
