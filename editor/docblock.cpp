@@ -210,12 +210,13 @@ void DocBlock::focusOutEvent(QFocusEvent* event)
 
 void DocBlock::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
+    // The proxy sets the content's cursor on hover: the frame's zones come after it.
+    QGraphicsProxyWidget::hoverMoveEvent(event);
     const int zone = currentStatus(event->pos());
     if (status == Resizing || (zone == Resizing && focused))
         setCursor(Qt::SizeFDiagCursor);
     else if (status == Moving || (zone == Moving && focused))
         setCursor(Qt::SizeAllCursor);
-    QGraphicsProxyWidget::hoverMoveEvent(event);
 }
 
 void DocBlock::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
