@@ -1,6 +1,5 @@
 #include "docpage.h"
 
-#include "CT_SealData.h"
 #include "UnitTool.h"
 #include "docblock.h"
 #include "doclayer.h"
