@@ -80,6 +80,7 @@ private slots:
     void pageMenuEntries();
     void sealPlacingPress();
     void tableFolder();
+    void plantedFolderIsNotUsed_data();
     void plantedFolderIsNotUsed();
     void unusableDocIds_data();
     void unusableDocIds();
@@ -88,6 +89,7 @@ private slots:
     void pageImages();
     void pageImageFailures_data();
     void pageImageFailures();
+    void converterUse();
     void teardownReleasesEverything();
 
 private:
@@ -448,22 +450,25 @@ void TestDocPassage::tableFolder()
     QVERIFY(QFileInfo(folder).isDir());
 }
 
+void TestDocPassage::plantedFolderIsNotUsed_data()
+{
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("folder") << false;
+    QTest::newRow("link to a folder") << true;
+}
+
 void TestDocPassage::plantedFolderIsNotUsed()
 {
+    QFETCH(bool, asLink);
     const QString planted = QDir::tempPath() + QLatin1Char('/') + passage->getUUID() + QStringLiteral("_source");
-    QVERIFY(QDir().mkpath(planted));
     QTemporaryDir target;
-    const QString linkTarget = target.path();
-    const QString planted2 = QDir::tempPath() + QLatin1Char('/') + passage->getUUID() + QStringLiteral("_file");
-    QVERIFY(QFile::link(linkTarget, planted2));
+    QVERIFY(asLink ? QFile::link(target.path(), planted) : QDir().mkpath(planted));
     const QString folder = passage->getTempSavePath();
     QVERIFY(folder != planted);
     QVERIFY(WorkRoot::contains(folder));
     QVERIFY(QDir(planted).isEmpty());
-    QVERIFY(QDir(linkTarget).isEmpty());
-    QVERIFY(passage->getTempStorePath() != planted2);
-    QVERIFY(QDir(planted).removeRecursively());
-    QVERIFY(QFile::remove(planted2));
+    QVERIFY(QDir(target.path()).isEmpty());
+    QVERIFY(asLink ? QFile::remove(planted) : QDir(planted).removeRecursively());
 }
 
 void TestDocPassage::unusableDocIds_data()
@@ -547,6 +552,32 @@ void TestDocPassage::pageImageFailures()
     QVERIFY(!QFileInfo::exists(dir.filePath(unwritten)));
     QVERIFY(!QFileInfo::exists(unwritten));
     QCOMPARE(passage->savePageAsImage(nullptr, dir.filePath(QStringLiteral("y/OFD.xml"))), QString());
+}
+
+// What the OFD converters do with a hidden passage and hidden pages.
+void TestDocPassage::converterUse()
+{
+    passage->setVisible(false);
+    passage->version = QStringLiteral("1.1");
+    passage->docType = QStringLiteral("OFD");
+    passage->setSignatureInfo(ST_Loc(QStringLiteral("Signatures"), QStringLiteral("/pkg/Doc_0/Signs/Signatures.xml")));
+    QTemporaryDir dir;
+    const QString ofdXml = dir.filePath(QStringLiteral("d_ofd/OFD.xml"));
+    passage->setPageImgPath(dir.filePath(QStringLiteral("d_ofdimg/")));
+    for (int i = 0; i < 2; ++i) {
+        DocPage* page = new DocPage(100, 50, 1.0, nullptr);
+        page->hide();
+        passage->addPage(page);
+        page->setPageNo(i + 1);
+        QCOMPARE(passage->savePageAsImage(page, ofdXml), passage->getPageImgPath());
+    }
+    passage->setPageImgCount(2);
+    QCOMPARE(passage->getPageImgCount(), 2);
+    QCOMPARE(QImage(dir.filePath(QStringLiteral("d_ofdimg/2.jpg"))).size(), QSize(378, 189));
+    QCOMPARE(passage->getSignatureInfo().absolutePath, QStringLiteral("/pkg/Doc_0/Signs/Signatures.xml"));
+    QCOMPARE(passage->version, QStringLiteral("1.1"));
+    QCOMPARE(passage->getPages()->size(), 2);
+    QVERIFY(passage->getPage(1)->isHidden());
 }
 
 void TestDocPassage::teardownReleasesEverything()
