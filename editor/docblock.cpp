@@ -14,7 +14,6 @@
 
 namespace {
 const double kCorner = 15;
-const double kBorder = 5;
 const double kInitialZ = 200;
 const double kFocusedZ = 2000;
 }
