@@ -240,6 +240,8 @@ void DocPassage::placePage(DocPage* page, int layoutIndex)
     connect(this, &DocPassage::signals_setEditable, page, &DocPage::setEditedAble, Qt::UniqueConnection);
     connect(this, &DocPassage::signals_setDrawModel, page, &DocPage::onChangeDrawStatus, Qt::UniqueConnection);
     pageLayout->update();
+    if (removedPages.remove(page))
+        page->show();
     page->setPassage(this);
     // Pages join at the passage's zoom.
     page->setScale(scale / page->getZoom());
@@ -260,6 +262,7 @@ void DocPassage::removePage(DocPage* page)
     pages.removeOne(page);
     // It stays a child of the container until the passage goes; hidden, it no longer covers the others.
     page->hide();
+    removedPages.insert(page);
     adjustWidgetSize();
     pageLayout->update();
 }

@@ -4,6 +4,7 @@
 #include "ST_Loc.h"
 
 #include <QScrollArea>
+#include <QSet>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -144,6 +145,7 @@ private:
     CT_DocInfo* docInfo = nullptr; // owned
     CT_CommonData* commonData = nullptr;
     QVector<DocPage*> pages;       // children of pageContainer once added
+    QSet<DocPage*> removedPages;   // hidden by removePage, shown again when they come back
     DocPage* lastedActivedPage = nullptr;
     ST_Loc signatureInfo;
     Signatures* signatures = nullptr;

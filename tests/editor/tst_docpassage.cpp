@@ -263,6 +263,13 @@ void TestDocPassage::removedAndForeignPages()
 
     passage->removePage(0);
     QCOMPARE(passage->getPages()->size(), 1);
+
+    // A removed page that comes back shows again; a page hidden by its maker stays hidden.
+    passage->insertPage(second, 0);
+    QVERIFY(!second->isHidden());
+    DocPage* hidden = new DocPage(100, 100, 1.0, nullptr);
+    passage->addPage(hidden);
+    QVERIFY(hidden->isHidden());
 }
 
 void TestDocPassage::pageNumbersOutsideTheList()
