@@ -1,11 +1,12 @@
 #include "SealDo.h"
 
-#include "CT_SealData.h"
 #include "CertDetailInfo.h"
+#include "CT_SealData.h"
 #include "NorbexPKI.h"
 #include "SealCertificates.h"
 #include "SealCodec.h"
 #include "SealFields.h"
+#include "SealLog.h"
 #include "SealPicture.h"
 #include "SecretText.h"
 #include "SignedValueCheck.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ bool readSealFile(const QString &path, TCommon::TBuffer *content)
 {
     if (readFile(path, content))
         return true;
-    qDebug() << " open sealdata err ";
+    qCDebug(lcSeal) << " open sealdata err ";
     return false;
 }
 
@@ -324,7 +324,7 @@ void SealDo::IsCheckDir(const QString &path)
     if (path.isEmpty() || QFileInfo(path).isDir())
         return;
     const bool made = QDir().mkpath(path);
-    qDebug().noquote() << QStringLiteral("新建目录是否成功") + QLatin1String(made ? " true" : " false");
+    qCDebug(lcSeal).noquote() << QStringLiteral("新建目录是否成功") + QLatin1String(made ? " true" : " false");
 }
 
 void SealDo::ChangGray(QImage &picture)
@@ -626,7 +626,7 @@ int SealDo::VerifyCertsValidity(const QString &certificate, int)
 
 int SealDo::VerifySignCertValidity(const QString &certificate)
 {
-    qDebug().noquote() << QStringLiteral("Application Path:") + QCoreApplication::applicationDirPath()
+    qCDebug(lcSeal).noquote() << QStringLiteral("Application Path:") + QCoreApplication::applicationDirPath()
             + QStringLiteral("/TrustCertList");
     QByteArray cert;
     const int decoded = SealCertificates::decode(certificate, &cert);

@@ -1,7 +1,8 @@
 #include "WorkRoot.h"
 
+#include "OfdLog.h"
+
 #include <QByteArrayList>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +25,13 @@ const int kAttempts = 100;
 // Leaves room below the 255-byte limit of one file name for the unique part.
 const int kMaxNameBytes = 200;
 
+const char kRootPrefix[] = "fennick-";
+// mkdtemp's part of the root's name.
+const int kRootUniqueLength = 6;
+
 QMutex rootMutex;
 QString rootPath;         // guarded by rootMutex
+int rootLock = -1;        // guarded by rootMutex: the root, open and flock-ed while it is ours
 bool exitHookSet = false; // guarded by rootMutex
 
 QByteArray native(const QString &path)
@@ -105,17 +112,64 @@ void removeRootAtExit()
 }
 
 // The caller holds rootMutex.
+void releaseLock()
+{
+    if (rootLock >= 0)
+        ::close(rootLock);
+    rootLock = -1;
+}
+
+// The caller holds rootMutex. The root folder itself carries the lock, so nothing extra lies in it.
+void lockRoot(const QString &root)
+{
+    releaseLock();
+    const int fd = ::open(native(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        rootLock = fd;
+        return;
+    }
+    qCWarning(lcOfd) << "Cannot lock the private working folder" << root << ":" << qt_error_string(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool isRootName(const QString &name)
+{
+    if (!name.startsWith(QLatin1String(kRootPrefix)) || name.size() != int(sizeof(kRootPrefix) - 1) + kRootUniqueLength)
+        return false;
+    for (int i = int(sizeof(kRootPrefix) - 1); i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+// A real folder of this user whose lock nobody holds: the process that made it has ended.
+bool isStaleRoot(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool stale = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return stale;
+}
+
+// The caller holds rootMutex.
 QString currentRoot()
 {
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         return rootPath;
     rootPath.clear();
-    QByteArray pattern = native(QDir::tempPath() + QStringLiteral("/fennick-XXXXXX"));
+    QByteArray pattern = native(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kRootPrefix) + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data())) {
-        qWarning() << "Cannot make the private working folder in" << QDir::tempPath() << ":" << qt_error_string(errno);
+        qCWarning(lcOfd) << "Cannot make the private working folder in" << QDir::tempPath() << ":" << qt_error_string(errno);
         return QString();
     }
     rootPath = QFile::decodeName(pattern);
+    lockRoot(rootPath);
     if (!exitHookSet)
         exitHookSet = std::atexit(removeRootAtExit) == 0;
     return rootPath;
@@ -155,7 +209,7 @@ QString WorkRoot::createFolder(const QString &name)
         if (errno != EEXIST)
             break;
     }
-    qWarning() << "Cannot make a working folder for" << name << ":" << qt_error_string(errno);
+    qCWarning(lcOfd) << "Cannot make a working folder for" << name << ":" << qt_error_string(errno);
     return QString();
 }
 
@@ -166,7 +220,7 @@ QString WorkRoot::createFile(const QString &subfolder, const QString &prefix, co
         return QString();
     const QString dir = subfolderPath(subfolder);
     if (dir.isEmpty()) {
-        qWarning() << "Cannot use the working subfolder" << subfolder;
+        qCWarning(lcOfd) << "Cannot use the working subfolder" << subfolder;
         return QString();
     }
     const QString stem = dir + QLatin1Char('/') + fitted(prefix, budget);
@@ -180,7 +234,7 @@ QString WorkRoot::createFile(const QString &subfolder, const QString &prefix, co
         if (errno != EEXIST)
             break;
     }
-    qWarning() << "Cannot make a working file in" << dir << ":" << qt_error_string(errno);
+    qCWarning(lcOfd) << "Cannot make a working file in" << dir << ":" << qt_error_string(errno);
     return QString();
 }
 
@@ -208,7 +262,7 @@ bool WorkRoot::contains(const QString &path)
 bool WorkRoot::removePath(const QString &path)
 {
     if (!contains(path)) {
-        qWarning() << "Refusing to remove" << path << "outside the private working folder";
+        qCWarning(lcOfd) << "Refusing to remove" << path << "outside the private working folder";
         return false;
     }
     return removeTree(native(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
@@ -220,4 +274,28 @@ void WorkRoot::removeRoot()
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         removeTree(native(rootPath));
     rootPath.clear();
+    releaseLock();
+}
+
+int WorkRoot::removeStaleRoots()
+{
+    QString own;
+    {
+        QMutexLocker lock(&rootMutex);
+        own = rootPath;
+    }
+    const QDir temp(QDir::tempPath());
+    int removed = 0;
+    for (const QString &name : temp.entryList({QLatin1String(kRootPrefix) + QLatin1Char('*')},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = temp.filePath(name);
+        if (!isRootName(name) || path == own || !isStaleRoot(path))
+            continue;
+        qCDebug(lcOfd) << "Removing the working folder of an ended process:" << path;
+        if (removeTree(native(path)))
+            ++removed;
+        else
+            qCWarning(lcOfd) << "Cannot remove the stale working folder" << path;
+    }
+    return removed;
 }

@@ -1,19 +1,15 @@
 #include "rdcenterwidget.h"
 
-#include "CT_SealData.h"
 #include "CertDetailInfo.h"
-#include "OFD.h"
-#include "SealDo.h"
-#include "SecretText.h"
-#include "Signatures.h"
-#include "WorkRoot.h"
-#include "ZipTool.h"
+#include "CT_SealData.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
+#include "OFD.h"
 #include "rdattributedialog.h"
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdlefttoolwidget.h"
+#include "rdlog.h"
 #include "rdpageitem.h"
 #include "rdpdfdocument.h"
 #include "rdpkidelegate.h"
@@ -21,9 +17,13 @@
 #include "rdsealitem.h"
 #include "rdshowcertificationresults.h"
 #include "rdsigntipswidget.h"
+#include "SealDo.h"
+#include "SecretText.h"
+#include "Signatures.h"
 #include "tipswidget.h"
+#include "WorkRoot.h"
+#include "ZipTool.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -113,7 +113,6 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
 RdCenterWidget::~RdCenterWidget()
 {
-    qDebug() << "~RdCenterWidget";
     SecretText::wipe(stampPin);
     if (!modified)
         clearTemp();
@@ -345,7 +344,7 @@ void RdCenterWidget::onLoadThumbnail()
 
 void RdCenterWidget::onThumbnailChange(int index)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcReader) << Q_FUNC_INFO << index;
     currentPage = index;
     docView->turnToPage(index);
     // Near the end the view cannot bring the page to the top and reports the one above: the page
@@ -512,7 +511,7 @@ void RdCenterWidget::updateCerInfo()
     SignType type;
     QString text;
     if (!hasSignature) {
-        qDebug() << "This document is unsigned and the publisher is unknown";
+        qCDebug(lcReader) << "This document is unsigned and the publisher is unknown";
         text = tr("This document is unsigned and the publisher is unknown");
         type = Unsigned;
     } else if (valid) {
@@ -543,7 +542,7 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
         pkiDelegates.append(new RdPkiDelegate);
     RdPkiDelegate* holder = getCurrenRdPkiDelegate(npageno);
     if (!holder) {
-        qWarning() << "No seal holder for page" << npageno << "; the new seal is not listed";
+        qCWarning(lcReader) << "No seal holder for page" << npageno << "; the new seal is not listed";
         delete sealData;
         return;
     }
@@ -678,7 +677,7 @@ QString RdCenterWidget::setImgPath()
 void RdCenterWidget::onStampFinish(int index, const QPointF& pos)
 {
     if (!docDelegate) {
-        qWarning() << "No signing state for the stamp on page" << index;
+        qCWarning(lcReader) << "No signing state for the stamp on page" << index;
         settleStampedSeal(index, false);
         return;
     }
@@ -733,7 +732,7 @@ bool RdCenterWidget::saveOfd()
     if (!modified)
         return true;
     if (tempPath.isEmpty() || !QFileInfo(tempPath + QStringLiteral("/OFD.xml")).isFile()) {
-        qWarning() << "No package to save in" << tempPath;
+        qCWarning(lcReader) << "No package to save in" << tempPath;
         showSaveFailure(tr("The working folder of this document is incomplete; the file was not saved."));
         return false;
     }
@@ -749,7 +748,7 @@ bool RdCenterWidget::saveOfd()
 bool RdCenterWidget::savePdf()
 {
     if (!QFileInfo(tempPath).isFile() || !replaceFile(tempPath, filePath)) {
-        qWarning() << "Cannot copy" << tempPath << "over" << filePath;
+        qCWarning(lcReader) << "Cannot copy" << tempPath << "over" << filePath;
         showSaveFailure(tr("The file could not be saved; it was left as it was."));
         return false;
     }
@@ -767,7 +766,7 @@ void RdCenterWidget::clearTemp()
     if (tempPath.isEmpty() || !QFileInfo::exists(tempPath))
         return;
     if (!WorkRoot::removePath(tempPath))
-        qWarning() << "Working data left in place:" << tempPath;
+        qCWarning(lcReader) << "Working data left in place:" << tempPath;
 }
 
 // ---- Printing

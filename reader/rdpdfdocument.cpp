@@ -1,10 +1,10 @@
 #include "rdpdfdocument.h"
 
+#include "rdlog.h"
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>
 
-#include <QDebug>
 #include <QFile>
 
 // MuPDF's errors are caught in plain functions: fz_try is setjmp/longjmp, so no C++ object with a
@@ -116,13 +116,13 @@ const char* stepDiagnostic(OpenStep step)
 {
     switch (step) {
     case Registering:
-        return "cannot register document handlers:";
+        return "cannot register document handlers for";
     case Opening:
-        return "cannot open document:";
+        return "cannot open";
     case Counting:
-        return "cannot count number of pages:";
+        return "cannot count the pages of";
     default:
-        return "cannot load the first page:";
+        return "cannot load the first page of";
     }
 }
 
@@ -138,20 +138,21 @@ bool RdPdfDocument::open(const QString& path)
     close();
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
     if (!m_ctx) {
-        qDebug() << "cannot create mupdf context";
+        qCWarning(lcPdf) << "cannot create a MuPDF context for" << path;
         return false;
     }
+    rdForwardMuPdfMessages(m_ctx);
     const QByteArray name = QFile::encodeName(path);
     char message[kMessageSize] = "";
     float top = 0;
     const OpenStep step = openDocument(m_ctx, name.constData(), &m_doc, &m_pageCount, &top, message);
     if (step != Opened) {
-        qDebug() << stepDiagnostic(step) << message;
+        qCWarning(lcPdf).noquote() << stepDiagnostic(step) << path << ":" << message;
         close();
         return false;
     }
     if (m_pageCount < 1) {
-        qDebug() << "page number out of range: " << 1 << "page count:" << m_pageCount;
+        qCWarning(lcPdf).noquote() << "no pages in" << path;
         close();
         return false;
     }
@@ -211,7 +212,7 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
         }
     }
     if (image.isNull())
-        qDebug() << "cannot render page: %s\n" << message;
+        qCWarning(lcPdf).noquote() << "cannot render page" << page + 1 << ":" << message;
     return image;
 }
 
@@ -223,7 +224,7 @@ bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, 
     char message[kMessageSize] = "";
     const int count = countPages(ctx, doc, message);
     if (count < 0) {
-        qDebug() << "cannot count number of pages:" << message;
+        qCDebug(lcPdf) << "cannot count number of pages:" << message;
         return false;
     }
     for (int i = 0; i < count && i <= last; ++i) {

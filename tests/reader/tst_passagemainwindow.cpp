@@ -5,6 +5,7 @@
 #include "rdagreementdialog.h"
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
+#include "rdconfiglocation.h"
 #include "rddocumentroute.h"
 #include "rdfilechooser.h"
 #include "rdpagetoolwidget.h"
@@ -42,6 +43,11 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace WindowProbe;
 
 namespace {
@@ -66,6 +72,28 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Sets or clears the immutable flag, which even root cannot write past.
+bool setImmutable(const QString& folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A folder the program cannot write into: read-only, and immutable where the user is root.
+bool makeUnwritable(const QString& folder)
+{
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+        return false;
+    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0 || setImmutable(folder, true);
+}
 
 void sendDrop(PassageMainWindow& window, QMimeData& data, bool* entered = nullptr, bool* moved = nullptr)
 {
@@ -113,6 +141,8 @@ private slots:
     void firstStart_data();
     void firstStart();
     void acceptedStartOpensArgument();
+    void recordsBesideProgram_data();
+    void recordsBesideProgram();
 
 private:
     QString settingsFile() const;
@@ -124,8 +154,8 @@ private:
 void TestPassageMainWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // "settings.ini" lies in "profiles" below the working directory.
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    // "settings.ini" lies beside the program, here a folder of the test's.
+    RdConfigLocation::setProgramFolder(m_dir.path());
     RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
     initFennickResources();
     RdStartup::prepareApplication();
@@ -640,6 +670,79 @@ void TestPassageMainWindow::acceptedStartOpensArgument()
     DialogDriver driver([](QWidget* modal) { modal->close(); }, inspect);
     QCOMPARE(RdStartup::run({"fennick", file, m_dir.filePath("missing.ofd")}), 0);
     QCOMPARE(shown, QStringList({"argument.ofd", "1 /3"}));
+}
+
+void TestPassageMainWindow::recordsBesideProgram_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("writable program folder") << true;
+    QTest::newRow("read-only program folder") << false;
+}
+
+// Two starts on a document from an empty folder: the agreement is asked at the first only, its
+// record lies beside the program or, when that folder cannot be written, in the user's
+// configuration folder, and the start folder stays empty.
+void TestPassageMainWindow::recordsBesideProgram()
+{
+    QFETCH(bool, writable);
+    QTemporaryDir program, config, start;
+    const QString document = ofdFile("records.ofd", 1);
+    QVERIFY(program.isValid() && config.isValid() && start.isValid());
+    if (!writable && !makeUnwritable(program.path()))
+        QSKIP("cannot make a folder unwritable here");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(start.path()));
+    RdConfigLocation::setProgramFolder(program.path());
+
+    QStringList seen;
+    const auto onModal = [&](QWidget* modal) {
+        auto* agreement = qobject_cast<RdAgreementDialog*>(modal);
+        if (!agreement) {
+            seen << modal->windowTitle();
+            modal->close();
+            return;
+        }
+        seen << "agreement";
+        childWithText<QRadioButton>(*agreement, "同意(&A)")->setChecked(true);
+        childWithText<QPushButton>(*agreement, "确定")->click();
+    };
+    const auto closeLoaded = [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<PassageMainWindow*>(widget);
+            if (window && window->isVisible() && waitLoaded(*window)) {
+                seen << tabs(*window)->tabText(0);
+                window->close();
+            }
+        }
+    };
+    int firstResult = -1, secondResult = -1;
+    {
+        DialogDriver driver(onModal, closeLoaded);
+        firstResult = RdStartup::run({"fennick", document});
+        secondResult = RdStartup::run({"fennick", document});
+    }
+    const QStringList inProgram = QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList inStart = QDir(start.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString configRecord = RdConfigLocation::writableFile("settings.ini");
+
+    RdConfigLocation::setProgramFolder(m_dir.path());
+    QDir::setCurrent(oldCurrent);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (!writable)
+        setImmutable(program.path(), false);
+    QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QCOMPARE(firstResult, 0);
+    QCOMPARE(secondResult, 0);
+    QCOMPARE(seen, QStringList({"agreement", "records.ofd", "records.ofd"}));
+    QCOMPARE(inStart, QStringList());
+    QCOMPARE(inProgram, writable ? QStringList{"settings.ini"} : QStringList());
+    if (!writable) {
+        QVERIFY(configRecord.startsWith(config.path() + "/"));
+        QCOMPARE(QSettings(configRecord, QSettings::IniFormat).value("use").toInt(), 1);
+    }
 }
 
 QTEST_MAIN(TestPassageMainWindow)

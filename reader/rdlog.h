@@ -1,0 +1,18 @@
+#ifndef RDLOG_H
+#define RDLOG_H
+
+#include <QLoggingCategory>
+
+// Diagnostics of the program: "fennick.reader" for the window, tabs, loaders and services,
+// "fennick.pdf" for PDF opening, rendering, verification and signing, MuPDF's own messages
+// included. Debug lines are off unless QT_LOGGING_RULES turns them on ("fennick.*.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcReader)
+Q_DECLARE_LOGGING_CATEGORY(lcPdf)
+
+struct fz_context;
+
+// MuPDF's warnings and errors of this context become debug lines of "fennick.pdf" instead of
+// lines on stderr; the callers report what failed, with the file it concerns.
+void rdForwardMuPdfMessages(fz_context* ctx);
+
+#endif

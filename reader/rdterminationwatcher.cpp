@@ -1,0 +1,82 @@
+#include "rdterminationwatcher.h"
+
+#include "rdlog.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Written by the handler, read by the GUI thread; -1 while no watcher lives.
+int pipeFds[2] = {-1, -1};
+
+extern "C" void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a request; nothing else may be done here.
+    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool setHandler(int signalNumber, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+void closePipe()
+{
+    for (int& fd : pipeFds) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+}
+
+RdTerminationWatcher::RdTerminationWatcher(QObject* parent)
+    : QObject(parent)
+{
+    if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcReader) << "Cannot watch for termination signals: no pipe";
+        return;
+    }
+    m_notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RdTerminationWatcher::readSignals);
+    for (int signalNumber : kSignals) {
+        if (!setHandler(signalNumber, onSignal))
+            qCWarning(lcReader) << "Cannot watch for signal" << signalNumber;
+    }
+}
+
+RdTerminationWatcher::~RdTerminationWatcher()
+{
+    if (!m_notifier)
+        return;
+    for (int signalNumber : kSignals)
+        setHandler(signalNumber, SIG_DFL);
+    delete m_notifier;
+    closePipe();
+}
+
+bool RdTerminationWatcher::isWatching() const
+{
+    return m_notifier != nullptr;
+}
+
+void RdTerminationWatcher::readSignals()
+{
+    unsigned char byte = 0;
+    while (::read(pipeFds[0], &byte, 1) == 1) {
+        qCDebug(lcReader) << "Signal" << int(byte) << "received: ending without saving";
+        emit terminationRequested(int(byte));
+    }
+}
