@@ -22,8 +22,9 @@ void removeStale(const QString& path)
 {
     if (!QFile::exists(path))
         return;
-    qCDebug(lcReader) << "file exist" << path;
-    qCDebug(lcReader) << "remove" << (QFile::remove(path) ? "true" : "false");
+    // Outside the log line: a disabled category evaluates nothing.
+    if (!QFile::remove(path))
+        qCWarning(lcReader) << "Cannot remove the earlier download" << path;
 }
 
 QString serverPath(const QString& server, const char* path)

@@ -572,8 +572,9 @@ void TestPassageMainWindow::closeWhileLoading()
     PassageMainWindow window;
     window.openFile(file);
     QTest::qWait(waitMs);
-    window.close();
-    QCOMPARE(tabs(window)->count(), 1);
+    // The window's close closes the loading document as well.
+    QVERIFY(window.close());
+    QCOMPARE(tabs(window)->count(), 0);
 }
 
 void TestPassageMainWindow::closeWindowRemovesWorkingData()
@@ -634,8 +635,11 @@ void TestPassageMainWindow::firstStart()
     };
     const auto closeWindow = []() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible())
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
+            if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible()) {
                 widget->close();
+                return;
+            }
         }
     };
     DialogDriver driver(onModal, closeWindow);
@@ -664,7 +668,9 @@ void TestPassageMainWindow::acceptedStartOpensArgument()
                 continue;
             QVERIFY(!window->findChild<RdAgreementDialog*>());
             shown << tabs(*window)->tabText(0) << pageTool(*window);
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
             window->close();
+            return;
         }
     };
     DialogDriver driver([](QWidget* modal) { modal->close(); }, inspect);
@@ -713,7 +719,9 @@ void TestPassageMainWindow::recordsBesideProgram()
             auto* window = qobject_cast<PassageMainWindow*>(widget);
             if (window && window->isVisible() && waitLoaded(*window)) {
                 seen << tabs(*window)->tabText(0);
+                // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
                 window->close();
+                return;
             }
         }
     };

@@ -145,7 +145,9 @@ QStringList TestPassageMainWindowSeals::startOn(const QString& file)
             const RdCenterWidget& shownTab = *window->curCenterWidget();
             shown << banner(shownTab) << QString::number(recordCount(shownTab, 0))
                   << QString::number(listEntries(shownTab)) << QString::number(pageOf(shownTab, 0)->getSealItem(0) != nullptr);
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
             window->close();
+            return;
         }
     });
     inspector.start(10);
