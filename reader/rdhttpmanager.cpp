@@ -11,9 +11,6 @@
 #include <QStringList>
 #include <QUrl>
 
-// Bodies carry contact details, the host name and the hardware address.
-Q_LOGGING_CATEGORY(lcHttpBody, "fennick.http.body", QtInfoMsg)
-
 RdHttpManager::RdHttpManager(QObject *parent)
     : QObject(parent)
 {

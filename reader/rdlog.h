@@ -8,6 +8,9 @@
 // included. Debug lines are off unless QT_LOGGING_RULES turns them on ("fennick.*.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcReader)
 Q_DECLARE_LOGGING_CATEGORY(lcPdf)
+// Post bodies and what identifies the machine (contact details, host name, hardware address):
+// "fennick.http.body", off unless switched on ("fennick.http.body.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcHttpBody)
 
 struct fz_context;
 
