@@ -1,12 +1,11 @@
 #include "SealDo.h"
 
-#include "CertDetailInfo.h"
 #include "CT_SealData.h"
+#include "CertDetailInfo.h"
 #include "NorbexPKI.h"
 #include "SealCertificates.h"
 #include "SealCodec.h"
 #include "SealFields.h"
-#include "SealLog.h"
 #include "SealPicture.h"
 #include "SecretText.h"
 #include "SignedValueCheck.h"
@@ -17,6 +16,7 @@
 
 #include "SESSignature.h"
 #include "SESeal.h"
+#include "SealLog.h"
 #include "constraints.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ bool readSealFile(const QString &path, TCommon::TBuffer *content)
 {
     if (readFile(path, content))
         return true;
-    qCDebug(lcSeal) << " open sealdata err ";
+    qCWarning(lcSeal) << "Cannot read the seal file" << path;
     return false;
 }
 

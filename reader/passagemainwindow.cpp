@@ -1,6 +1,5 @@
 #include "passagemainwindow.h"
 
-#include "CT_SealData.h"
 #include "docdatadelegate.h"
 #include "pageinfo.h"
 #include "rdaboutdialog.h"
@@ -13,7 +12,6 @@
 #include "rdfeedbackdialog.h"
 #include "rdfilechooser.h"
 #include "rdhttpmanager.h"
-#include "rdlog.h"
 #include "rdmonitorpost.h"
 #include "rdpagetoolwidget.h"
 #include "rdparseofd.h"
@@ -21,12 +19,14 @@
 #include "rdpdfsealrecords.h"
 #include "rdpdfverification.h"
 #include "rdpkidelegate.h"
-#include "rdsavequestion.h"
 #include "rdscaletoolwidget.h"
 #include "rdtoolbaritem.h"
 #include "rdversionupdatedialog.h"
+#include "CT_SealData.h"
 #include "WorkRoot.h"
 #include "ZipTool.h"
+#include "rdlog.h"
+#include "rdsavequestion.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,10 +1,15 @@
 #include "rdcenterwidget.h"
 
-#include "CertDetailInfo.h"
 #include "CT_SealData.h"
+#include "CertDetailInfo.h"
+#include "OFD.h"
+#include "SealDo.h"
+#include "SecretText.h"
+#include "Signatures.h"
+#include "WorkRoot.h"
+#include "ZipTool.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
-#include "OFD.h"
 #include "rdattributedialog.h"
 #include "rddocscene.h"
 #include "rddocview.h"
@@ -17,12 +22,7 @@
 #include "rdsealitem.h"
 #include "rdshowcertificationresults.h"
 #include "rdsigntipswidget.h"
-#include "SealDo.h"
-#include "SecretText.h"
-#include "Signatures.h"
 #include "tipswidget.h"
-#include "WorkRoot.h"
-#include "ZipTool.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,11 +8,11 @@
 #include "CT_Path.h"
 #include "CT_Text.h"
 #include "ID_Table.h"
+#include "TextCode.h"
+#include "UnitTool.h"
 #include "ofddrawdata.h"
 #include "rdlog.h"
 #include "rdofdtextlayout.h"
-#include "TextCode.h"
-#include "UnitTool.h"
 
 #include <QBrush>
 #include <QImage>

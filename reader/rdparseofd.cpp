@@ -15,14 +15,14 @@
 #include "OFDParser.h"
 #include "Page.h"
 #include "Pages.h"
-#include "rdlog.h"
-#include "rdofdconverter.h"
-#include "rdpkidelegate.h"
 #include "References.h"
 #include "SealDo.h"
 #include "Signature.h"
 #include "UnitTool.h"
 #include "ZipTool.h"
+#include "rdlog.h"
+#include "rdofdconverter.h"
+#include "rdpkidelegate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
