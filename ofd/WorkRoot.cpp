@@ -26,12 +26,13 @@ const int kAttempts = 100;
 const int kMaxNameBytes = 200;
 
 const char kRootPrefix[] = "fennick-";
+const char kLockSuffix[] = ".lock";
 // mkdtemp's part of the root's name.
 const int kRootUniqueLength = 6;
 
 QMutex rootMutex;
 QString rootPath;         // guarded by rootMutex
-int rootLock = -1;        // guarded by rootMutex: the root, open and flock-ed while it is ours
+int rootLock = -1;        // guarded by rootMutex: the root's lock file, flock-ed while the root is ours
 bool exitHookSet = false; // guarded by rootMutex
 
 QByteArray native(const QString &path)
@@ -111,19 +112,26 @@ void removeRootAtExit()
     WorkRoot::removeRoot();
 }
 
-// The caller holds rootMutex.
-void releaseLock()
+QByteArray lockPath(const QString &root)
 {
-    if (rootLock >= 0)
-        ::close(rootLock);
+    return native(root + QLatin1String(kLockSuffix));
+}
+
+// The caller holds rootMutex. The lock file goes with the root.
+void releaseLock(const QString &root)
+{
+    if (rootLock < 0)
+        return;
+    ::unlink(lockPath(root).constData());
+    ::close(rootLock);
     rootLock = -1;
 }
 
-// The caller holds rootMutex. The root folder itself carries the lock, so nothing extra lies in it.
+// The caller holds rootMutex. The lock lies beside the root, so the root holds only the callers'
+// files; a root without one (its process could not lock it) is never taken for a stale one.
 void lockRoot(const QString &root)
 {
-    releaseLock();
-    const int fd = ::open(native(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(lockPath(root).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         rootLock = fd;
         return;
@@ -145,16 +153,35 @@ bool isRootName(const QString &name)
     return true;
 }
 
-// A real folder of this user whose lock nobody holds: the process that made it has ended.
-bool isStaleRoot(const QString &path)
+// The root's lock file when it is a file of this user that nobody holds locked (the process that
+// made it has ended): open and locked, for the caller to close after the removal. -1 otherwise.
+int takeStaleLock(const QString &root)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(lockPath(root).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st;
-    const bool stale = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
     ::close(fd);
-    return stale;
+    return -1;
+}
+
+// Removes a stale root (when it is a real folder of this user) and then its lock file.
+bool removeStale(const QString &root, int lockFd)
+{
+    struct stat st;
+    const QByteArray path = native(root);
+    bool ok = true;
+    if (::lstat(path.constData(), &st) == 0) {
+        ok = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && removeTree(path);
+        if (ok)
+            qCDebug(lcOfd) << "Removed the working folder of an ended process:" << root;
+    }
+    if (ok)
+        ::unlink(lockPath(root).constData());
+    ::close(lockFd);
+    return ok;
 }
 
 // The caller holds rootMutex.
@@ -162,6 +189,7 @@ QString currentRoot()
 {
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         return rootPath;
+    releaseLock(rootPath);
     rootPath.clear();
     QByteArray pattern = native(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kRootPrefix) + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data())) {
@@ -273,8 +301,8 @@ void WorkRoot::removeRoot()
     QMutexLocker lock(&rootMutex);
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         removeTree(native(rootPath));
+    releaseLock(rootPath);
     rootPath.clear();
-    releaseLock();
 }
 
 int WorkRoot::removeStaleRoots()
@@ -285,17 +313,25 @@ int WorkRoot::removeStaleRoots()
         own = rootPath;
     }
     const QDir temp(QDir::tempPath());
+    // Roots, and lock files whose root is already gone.
+    QStringList roots;
+    for (QString name : temp.entryList({QLatin1String(kRootPrefix) + QLatin1Char('*')},
+                                       QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.endsWith(QLatin1String(kLockSuffix)))
+            name.chop(int(sizeof(kLockSuffix) - 1));
+        if (isRootName(name) && !roots.contains(name))
+            roots << name;
+    }
     int removed = 0;
-    for (const QString &name : temp.entryList({QLatin1String(kRootPrefix) + QLatin1Char('*')},
-                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        const QString path = temp.filePath(name);
-        if (!isRootName(name) || path == own || !isStaleRoot(path))
+    for (const QString &name : qAsConst(roots)) {
+        const QString root = temp.filePath(name);
+        const int lockFd = root == own ? -1 : takeStaleLock(root);
+        if (lockFd < 0)
             continue;
-        qCDebug(lcOfd) << "Removing the working folder of an ended process:" << path;
-        if (removeTree(native(path)))
+        if (removeStale(root, lockFd))
             ++removed;
         else
-            qCWarning(lcOfd) << "Cannot remove the stale working folder" << path;
+            qCWarning(lcOfd) << "Cannot remove the stale working folder" << root;
     }
     return removed;
 }

@@ -15,6 +15,12 @@ namespace {
 const int kStartMs = 60000;
 const int kEndMs = 2000;
 
+bool writeEmpty(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -136,7 +142,8 @@ void TestProgramLifetime::terminate()
     QVERIFY(process.waitForFinished(kEndMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(roots(), QStringList());
+    // The root's lock file beside it goes as well.
+    QCOMPARE(entries(m_temp), QStringList());
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(entries(m_dir.filePath("start")), QStringList());
@@ -155,7 +162,8 @@ void TestProgramLifetime::debugLines()
 }
 
 // A killed program leaves its root; the next start removes it, and only it: a running instance's
-// root, a link with the root's name and a folder of another name pattern stay.
+// root, a root without a lock file, a link with the root's name (and a free lock beside it) and a
+// folder of another name pattern stay.
 void TestProgramLifetime::staleRoots()
 {
     QProcess killed;
@@ -164,31 +172,41 @@ void TestProgramLifetime::staleRoots()
     QVERIFY(::kill(pid_t(killed.processId()), SIGKILL) == 0);
     QVERIFY(killed.waitForFinished(kEndMs));
     QCOMPARE(roots(), QStringList{killedRoot});
+    QVERIFY(QFileInfo(QDir(m_temp).filePath(killedRoot + ".lock")).isFile());
 
+    const QDir temp(m_temp);
     const QString elsewhere = m_dir.filePath("elsewhere");
     QVERIFY(QDir().mkpath(elsewhere + "/inside"));
-    QVERIFY(QFile::link(elsewhere, QDir(m_temp).filePath("fennick-linkxx")));
-    QVERIFY(QDir().mkpath(QDir(m_temp).filePath("fennick-other-name/inside")));
+    QVERIFY(QFile::link(elsewhere, temp.filePath("fennick-linkxx")));
+    QVERIFY(writeEmpty(temp.filePath("fennick-linkxx.lock")));
+    QVERIFY(QDir().mkpath(temp.filePath("fennick-nolock/inside")));
+    QVERIFY(QDir().mkpath(temp.filePath("fennick-other-name/inside")));
+    QVERIFY(writeEmpty(temp.filePath("fennick-other-name.lock")));
 
     QProcess running;
     QVERIFY(start(running, m_pdf));
     const QString runningRoot = rootWith("leaflet");
     QVERIFY(!roots().contains(killedRoot));
+    QVERIFY(!QFileInfo::exists(temp.filePath(killedRoot + ".lock")));
     QProcess next;
     QVERIFY(start(next, m_ofd));
     QVERIFY(roots().contains(runningRoot));
     QVERIFY(QFileInfo(elsewhere + "/inside").isDir());
-    QVERIFY(QFileInfo(QDir(m_temp).filePath("fennick-linkxx")).isSymLink());
-    QVERIFY(QFileInfo(QDir(m_temp).filePath("fennick-other-name/inside")).isDir());
+    QVERIFY(QFileInfo(temp.filePath("fennick-linkxx")).isSymLink());
+    QVERIFY(QFileInfo(temp.filePath("fennick-nolock/inside")).isDir());
+    QVERIFY(QFileInfo(temp.filePath("fennick-other-name/inside")).isDir());
 
     for (QProcess* process : {&running, &next}) {
         ::kill(pid_t(process->processId()), SIGTERM);
         QVERIFY(process->waitForFinished(kEndMs));
         QCOMPARE(process->exitCode(), 0);
     }
-    QFile::remove(QDir(m_temp).filePath("fennick-linkxx"));
-    QDir(QDir(m_temp).filePath("fennick-other-name")).removeRecursively();
-    QCOMPARE(roots(), QStringList());
+    QFile::remove(temp.filePath("fennick-linkxx"));
+    QFile::remove(temp.filePath("fennick-linkxx.lock"));
+    QFile::remove(temp.filePath("fennick-other-name.lock"));
+    QDir(temp.filePath("fennick-nolock")).removeRecursively();
+    QDir(temp.filePath("fennick-other-name")).removeRecursively();
+    QCOMPARE(entries(m_temp), QStringList());
 }
 
 QTEST_MAIN(TestProgramLifetime)
