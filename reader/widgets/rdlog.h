@@ -12,10 +12,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcPdf)
 // "fennick.http.body", off unless switched on ("fennick.http.body.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcHttpBody)
 
-struct fz_context;
-
-// MuPDF's warnings and errors of this context become debug lines of "fennick.pdf" instead of
-// lines on stderr; the callers report what failed, with the file it concerns.
-void rdForwardMuPdfMessages(fz_context* ctx);
-
 #endif

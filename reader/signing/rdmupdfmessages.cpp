@@ -1,10 +1,8 @@
+#include "rdmupdfmessages.h"
+
 #include "rdlog.h"
 
 #include <mupdf/fitz.h>
-
-Q_LOGGING_CATEGORY(lcReader, "fennick.reader", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcPdf, "fennick.pdf", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcHttpBody, "fennick.http.body", QtInfoMsg)
 
 namespace {
 void muPdfWarning(void*, const char* message)

@@ -1,6 +1,7 @@
 #include "rdpdfdocument.h"
 
 #include "rdlog.h"
+#include "rdmupdfmessages.h"
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>

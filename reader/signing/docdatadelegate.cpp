@@ -4,6 +4,7 @@
 #include "docpagedelegate.h"
 #include "packagesnapshot.h"
 #include "rdlog.h"
+#include "rdmupdfmessages.h"
 #include "rdservicesettings.h"
 
 #include "CT_SealData.h"
