@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -23,13 +24,16 @@ extern "C" void onSignal(int signalNumber)
     errno = savedErrno;
 }
 
-bool setHandler(int signalNumber, void (*handler)(int))
+// The handlers in place before the watcher, one per entry of kSignals.
+struct sigaction previousActions[std::size(kSignals)];
+
+bool setHandler(int signalNumber, struct sigaction* previous)
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(signalNumber, &action, nullptr) == 0;
+    return ::sigaction(signalNumber, &action, previous) == 0;
 }
 
 void closePipe()
@@ -45,15 +49,18 @@ void closePipe()
 RdTerminationWatcher::RdTerminationWatcher(QObject* parent)
     : QObject(parent)
 {
-    if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcReader) << "Cannot watch for termination signals: no pipe";
+    // One watcher owns the pipe; a second one stays idle.
+    if (pipeFds[0] >= 0)
+        return;
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcReader) << "Cannot watch for termination signals:" << qt_error_string(errno);
         return;
     }
     m_notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RdTerminationWatcher::readSignals);
-    for (int signalNumber : kSignals) {
-        if (!setHandler(signalNumber, onSignal))
-            qCWarning(lcReader) << "Cannot watch for signal" << signalNumber;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (!setHandler(kSignals[i], &previousActions[i]))
+            qCWarning(lcReader) << "Cannot watch for signal" << kSignals[i];
     }
 }
 
@@ -61,15 +68,10 @@ RdTerminationWatcher::~RdTerminationWatcher()
 {
     if (!m_notifier)
         return;
-    for (int signalNumber : kSignals)
-        setHandler(signalNumber, SIG_DFL);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previousActions[i], nullptr);
     delete m_notifier;
     closePipe();
-}
-
-bool RdTerminationWatcher::isWatching() const
-{
-    return m_notifier != nullptr;
 }
 
 void RdTerminationWatcher::readSignals()

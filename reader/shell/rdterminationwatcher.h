@@ -7,18 +7,16 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a signal of the event loop: the handler only writes the
 // signal's number into a pipe, and the GUI thread reads it there. One watcher at a time; while it
-// lives the three signals no longer end the process by themselves.
+// lives the three signals no longer end the process by themselves. Without a pipe the signals act
+// as before.
 class RdTerminationWatcher : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY(RdTerminationWatcher)
 public:
     explicit RdTerminationWatcher(QObject* parent = nullptr);
-    // Puts the default handlers back.
+    // Puts the earlier handlers back.
     ~RdTerminationWatcher() override;
-
-    // False when the pipe or a handler could not be set up; the signals then act as before.
-    bool isWatching() const;
 
 signals:
     void terminationRequested(int signalNumber);
