@@ -19,12 +19,16 @@ QString& overridingFolder()
     return folder;
 }
 
-// The effective user may write the file, or create it when it is missing.
+bool isWritable(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// The effective user may write the file and its folder: QSettings replaces the file through a new
+// one beside it.
 bool canWrite(const QString& file)
 {
-    const bool exists = QFileInfo::exists(file);
-    const QByteArray target = QFile::encodeName(exists ? file : QFileInfo(file).absolutePath());
-    return ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
+    return isWritable(QFileInfo(file).absolutePath()) && (!QFileInfo::exists(file) || isWritable(file));
 }
 }
 

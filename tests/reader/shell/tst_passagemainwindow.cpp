@@ -17,6 +17,7 @@
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
 #include "TestWidgets.h"
+#include "UnwritableFolder.h"
 #include "WindowProbe.h"
 
 #include <QAction>
@@ -42,11 +43,7 @@
 #include <QtTest>
 
 #include <functional>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace WindowProbe;
 
@@ -72,28 +69,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// Sets or clears the immutable flag, which even root cannot write past.
-bool setImmutable(const QString& folder, bool on)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A folder the program cannot write into: read-only, and immutable where the user is root.
-bool makeUnwritable(const QString& folder)
-{
-    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
-        return false;
-    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0 || setImmutable(folder, true);
-}
 
 void sendDrop(PassageMainWindow& window, QMimeData& data, bool* entered = nullptr, bool* moved = nullptr)
 {
@@ -694,8 +669,12 @@ void TestPassageMainWindow::recordsBesideProgram()
     QTemporaryDir program, config, start;
     const QString document = ofdFile("records.ofd", 1);
     QVERIFY(program.isValid() && config.isValid() && start.isValid());
-    if (!writable && !makeUnwritable(program.path()))
-        QSKIP("cannot make a folder unwritable here");
+    std::unique_ptr<UnwritableFolder> locked;
+    if (!writable) {
+        locked = std::make_unique<UnwritableFolder>(program.path());
+        if (!locked->isUnwritable())
+            QSKIP("cannot make a folder unwritable here");
+    }
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const QString oldCurrent = QDir::currentPath();
@@ -738,9 +717,6 @@ void TestPassageMainWindow::recordsBesideProgram()
     RdConfigLocation::setProgramFolder(m_dir.path());
     QDir::setCurrent(oldCurrent);
     qputenv("XDG_CONFIG_HOME", oldConfig);
-    if (!writable)
-        setImmutable(program.path(), false);
-    QFile::setPermissions(program.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QCOMPARE(firstResult, 0);
     QCOMPARE(secondResult, 0);
