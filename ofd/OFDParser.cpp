@@ -23,6 +23,7 @@
 #include "Exception.h"
 #include "ID_Table.h"
 #include "OFD.h"
+#include "OfdLog.h"
 #include "Ownership.h"
 #include "PackagePath.h"
 #include "PackageXml.h"
@@ -36,7 +37,6 @@
 #include "XmlSubtree.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -177,10 +177,11 @@ OFDParser::OFDParser(const QString &path)
       currentLoc(rootLoc),
       idTable(nullptr)
 {
+    qCDebug(lcOfd) << "Reading the package at" << path;
     try {
         ofd = readOFD();
     } catch (const Exception &e) {
-        qWarning().noquote() << "Cannot read the package" << path << ":" << e.getMessage();
+        qCWarning(lcOfd).noquote() << "Cannot read the package" << path << ":" << e.getMessage();
     }
 }
 
@@ -189,16 +190,16 @@ QByteArray OFDParser::readCurrentFile() const
     const QString &path = currentLoc.absolutePath;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("无法打开XML文件: ") + path;
-        qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + path;
+        // A location that left the package has no absolute path: name it as the package does.
+        qCWarning(lcOfd).noquote() << QStringLiteral("无法打开XML文件: ") + (path.isEmpty() ? currentLoc.relativePath : path);
         return QByteArray();
     }
     QByteArray text = file.readAll();
     const QString refused = PackageXml::refusal(text);
     if (refused.isEmpty())
         return text.isNull() ? QByteArray("") : text;
-    qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + path;
-    qWarning().noquote() << refused;
+    qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + path;
+    qCWarning(lcOfd).noquote() << refused;
     return QByteArray();
 }
 
@@ -210,8 +211,8 @@ QDomDocument OFDParser::openFile() const
     int line = 0;
     int column = 0;
     if (!text.isNull() && !document.setContent(text, false, &error, &line, &column)) {
-        qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
-        qWarning().noquote() << error << "at line" << line << "column" << column;
+        qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
+        qCWarning(lcOfd).noquote() << error << "at line" << line << "column" << column;
     }
     return document;
 }
@@ -234,7 +235,9 @@ OFD *OFDParser::readOFD()
         currentLoc = body->DocRoot;
         root->Documents->append(readDocument());
         currentLoc = body->Signatures;
-        root->SignatureLists->append(readSignature());
+        // An unsigned document names no signature list.
+        const bool listed = !body->Signatures.relativePath.isEmpty() || !body->Signatures.absolutePath.isEmpty();
+        root->SignatureLists->append(listed ? readSignature() : nullptr);
     }
     return root.release();
 }
@@ -281,7 +284,6 @@ CT_DocInfo *OFDParser::readDocInfo(const QDomElement &element) const
 Document *OFDParser::readDocument()
 {
     const QDomDocument file = openFile();
-    qDebug() << "Checkpoint 1: Entering Document...";
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Document"));
     if (element.isNull())
         return nullptr;
@@ -292,9 +294,7 @@ Document *OFDParser::readDocument()
     const QDomElement common = element.firstChildElement(QStringLiteral("ofd:CommonData"));
     if (!common.isNull())
         readCommonData(document.get(), common);
-    qDebug() << "Checkpoint 1.2...";
     readPageList(document.get(), element.firstChildElement(QStringLiteral("ofd:Pages")));
-    qDebug() << "Checkpoint 1.3...";
     readChildLocation(document->CustomTags, element, QStringLiteral("ofd:CustomTags"), QStringLiteral("CustomTags"));
     readResourceFiles(document.get());
     for (Page *page : qAsConst(*document->Pages->PageList)) {
@@ -308,7 +308,6 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
 {
     auto *common = new CT_CommonData;
     document->CommonData = common;
-    qDebug() << "Checkpoint 1.1...";
     const QDomElement maxUnitID = element.firstChildElement(QStringLiteral("ofd:MaxUnitID"));
     if (!maxUnitID.isNull())
         common->MaxUnitID = ST_ID(toInt(maxUnitID.text()), false);
@@ -317,7 +316,6 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
         common->PageArea = new CT_PageArea;
         readPageArea(common->PageArea, area);
     }
-    qDebug() << "Checkpoint 1.1.1...";
     forEachChild(element, QStringLiteral("ofd:PublicRes"), [&](const QDomElement &child) {
         common->PublicRes->append(location(QStringLiteral("PublicRes"), child.text()));
     });
@@ -360,7 +358,6 @@ void OFDParser::readResourceFile(const ST_Loc &file, Res *res)
 
 void OFDParser::readResource(Res *res)
 {
-    qDebug() << "read res-----------";
     const QDomDocument file = openFile();
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Res"));
     if (!element.isNull()) {
@@ -387,20 +384,19 @@ void OFDParser::readResource(Res *res)
                      });
         readMultiMedias(res, element.firstChildElement(QStringLiteral("ofd:MultiMedias")));
     }
-    qDebug() << "read res-----------end";
 }
 
 void OFDParser::readMultiMedias(Res *res, const QDomElement &element) const
 {
     forEachChild(element, QStringLiteral("ofd:MultiMedia"), [&](const QDomElement &child) {
         if (!child.hasAttribute(QStringLiteral("ID"))) {
-            qDebug() << "multimedia don't has ID attribute";
+            qCDebug(lcOfd) << "multimedia don't has ID attribute";
             return;
         }
         auto *media = new CT_MultiMedia;
         registerID(media, toWideID(child.attribute(QStringLiteral("ID"))));
         if (!child.hasAttribute(QStringLiteral("Type"))) {
-            qDebug() << "Multimedia has no Type attribute";
+            qCDebug(lcOfd) << "Multimedia has no Type attribute";
             res->UnlistedMultiMedias->append(media);
             return;
         }
@@ -425,7 +421,6 @@ void OFDParser::readFont(CT_Font *font, const QDomElement &element) const
     readID(font, element);
     if (element.hasAttribute(QStringLiteral("FontName"))) {
         font->FontName = element.attribute(QStringLiteral("FontName"));
-        qDebug().noquote() << QStringLiteral("FontName.....................") + font->FontName;
     }
     if (element.hasAttribute(QStringLiteral("FamilyName")))
         font->FamilyName = element.attribute(QStringLiteral("FamilyName"));
@@ -481,15 +476,14 @@ void OFDParser::readPage(Page *page)
     reader.setNamespaceProcessing(false);
     if (!reader.readNextStartElement() || reader.qualifiedName() != QLatin1String("ofd:Page"))
         return;
-    qDebug() << "Checkpoint 2: Entering Page...";
     bool contentSeen = false;
     while (reader.readNextStartElement())
         readPageChild(page, reader, contentSeen);
     if (!reader.hasError())
         return;
     // Broken text reads as no page content at all, as it does for every other file.
-    qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
-    qWarning().noquote() << reader.errorString() << "at line" << reader.lineNumber() << "column" << reader.columnNumber();
+    qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
+    qCWarning(lcOfd).noquote() << reader.errorString() << "at line" << reader.lineNumber() << "column" << reader.columnNumber();
     delete page->Area;
     page->Area = nullptr;
     qDeleteAll(*page->Layers);
@@ -601,7 +595,7 @@ void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
         code->Text = child.text();
     });
     if (text->TextCodes->isEmpty())
-        qWarning().noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
+        qCWarning(lcOfd).noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
 }
 
 void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
@@ -710,7 +704,6 @@ Signature *OFDParser::readSignNSignature()
 {
     const QDomDocument file = openFile();
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Signature"));
-    qDebug() << "Checkpoint 2: Entering Signature...";
     if (element.isNull())
         return nullptr;
     auto *signature = new Signature(kEmpty);
@@ -793,7 +786,7 @@ QString OFDParser::insidePackage(const QString &path) const
 {
     if (path.isEmpty() || PackagePath::contains(packageRoot, path))
         return path;
-    qWarning().noquote() << "A location leaves the package and reads as a missing file:" << path;
+    qCWarning(lcOfd).noquote() << "A location leaves the package and reads as a missing file:" << path;
     return kEmpty;
 }
 

@@ -1,5 +1,6 @@
 #include "ZipTool.h"
 
+#include "OfdLog.h"
 #include "WorkRoot.h"
 
 #include <JlCompress.h>
@@ -8,7 +9,6 @@
 #include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ bool belowLink(const Extraction &job, const QString &name)
 
 void skip(const QString &entry, const QString &reason)
 {
-    qWarning() << "Skipped archive entry" << entry << ":" << reason;
+    qCWarning(lcOfd) << "Skipped archive entry" << entry << ":" << reason;
 }
 
 // The cleaned target of a relative name, or empty when it would not lie below the working folder.
@@ -194,19 +194,19 @@ void extractEntry(QuaZip &zip, Extraction &job)
 qint64 declaredTotal(QuaZip &zip, const QString &zipPath)
 {
     if (zip.getEntriesCount() > ZipTool::kMaxEntries) {
-        qWarning() << "Refused" << zipPath << ": more than" << ZipTool::kMaxEntries << "entries";
+        qCWarning(lcOfd) << "Refused" << zipPath << ": more than" << ZipTool::kMaxEntries << "entries";
         return -1;
     }
     const QList<QuaZipFileInfo64> infos = zip.getFileInfoList64();
     if (zip.getZipError() != UNZ_OK) {
-        qWarning() << "Cannot read the entry list of" << zipPath;
+        qCWarning(lcOfd) << "Cannot read the entry list of" << zipPath;
         return -1;
     }
     quint64 total = 0;
     for (const QuaZipFileInfo64 &info : infos) {
         total += info.uncompressedSize;
         if (info.uncompressedSize > quint64(ZipTool::kMaxUnpackedBytes) || total > quint64(ZipTool::kMaxUnpackedBytes)) {
-            qWarning() << "Refused" << zipPath << ": unpacks to more than" << ZipTool::kMaxUnpackedBytes << "bytes";
+            qCWarning(lcOfd) << "Refused" << zipPath << ": unpacks to more than" << ZipTool::kMaxUnpackedBytes << "bytes";
             return -1;
         }
     }
@@ -260,7 +260,7 @@ bool openWorkingFolder(Extraction &job, const QString &folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(folder)) {
-        qWarning() << "Cannot unpack into" << folder;
+        qCWarning(lcOfd) << "Cannot unpack into" << folder;
         return false;
     }
     job.root = QDir::cleanPath(info.absoluteFilePath());
@@ -282,7 +282,7 @@ bool listFolder(const QString &path, const QString &prefix, const QString &targe
 {
     const QDir dir(path);
     if (!dir.isReadable()) {
-        qWarning() << "Cannot read the folder" << path;
+        qCWarning(lcOfd) << "Cannot read the folder" << path;
         return false;
     }
     const int before = entries.size();
@@ -307,7 +307,7 @@ bool addEntry(QuaZip &zip, const PackEntry &entry, QByteArray &buffer)
     const bool isFolder = entry.name.endsWith(QLatin1Char('/'));
     QFile in(entry.path);
     if (!isFolder && !in.open(QIODevice::ReadOnly)) {
-        qWarning() << "Cannot read" << entry.path << ":" << in.errorString();
+        qCWarning(lcOfd) << "Cannot read" << entry.path << ":" << in.errorString();
         return false;
     }
     QuaZipFile out(&zip);
@@ -323,11 +323,11 @@ bool addEntry(QuaZip &zip, const PackEntry &entry, QByteArray &buffer)
 bool packFolder(const QString &zipPath, const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        qWarning() << "No folder to pack at" << folder;
+        qCWarning(lcOfd) << "No folder to pack at" << folder;
         return false;
     }
     if (QFileInfo(zipPath).isDir()) {
-        qWarning() << "Refused to replace the folder" << zipPath << "by an archive";
+        qCWarning(lcOfd) << "Refused to replace the folder" << zipPath << "by an archive";
         return false;
     }
     QVector<PackEntry> entries;
@@ -335,7 +335,7 @@ bool packFolder(const QString &zipPath, const QString &folder)
         return false;
     QSaveFile file(zipPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Cannot write" << zipPath << ":" << file.errorString();
+        qCWarning(lcOfd) << "Cannot write" << zipPath << ":" << file.errorString();
         return false;
     }
     QuaZip zip(&file);
@@ -359,8 +359,6 @@ QString ZipTool::FilePathToFloderPath(const QString &filePath) const
     QString name = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
     name.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString folder = WorkRoot::createFolder(name);
-    qDebug() << "temp filepath..................";
-    qDebug().noquote() << folder;
     return folder;
 }
 
@@ -368,7 +366,7 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder, Q
 {
     QuaZip zip(zipPath);
     if (!zip.open(QuaZip::mdUnzip)) {
-        qWarning() << "Cannot read the archive" << zipPath << ": not a readable zip archive";
+        qCWarning(lcOfd) << "Cannot read the archive" << zipPath << ": not a readable zip archive";
         return QStringList();
     }
     const qint64 total = declaredTotal(zip, zipPath);
@@ -377,7 +375,7 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder, Q
         return QStringList();
     const SpaceReservation space(folder, total);
     if (!space.held()) {
-        qWarning() << "Refused" << zipPath << ": its" << total << "bytes do not fit the free space of" << folder;
+        qCWarning(lcOfd) << "Refused" << zipPath << ": its" << total << "bytes do not fit the free space of" << folder;
         if (refusal)
             *refusal = QStringLiteral("临时文件夹的可用空间不足，无法解压该文件");
         return QStringList();
@@ -385,7 +383,7 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder, Q
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++job.position)
         extractEntry(zip, job);
     if (zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
-        qWarning() << "Cannot read the archive" << zipPath << ": its entry list is damaged";
+        qCWarning(lcOfd) << "Cannot read the archive" << zipPath << ": its entry list is damaged";
         for (auto it = job.written.cbegin(); it != job.written.cend(); ++it)
             QFile::remove(it.key());
         return QStringList();
@@ -401,13 +399,13 @@ void ZipTool::setFreeSpaceProbe(FreeSpaceProbe probe)
 bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool deleteSource)
 {
     if (!packFolder(zipPath, folder)) {
-        qWarning() << "Compress Files Failed";
+        qCWarning(lcOfd) << "Cannot pack" << folder << "into" << zipPath;
         return false;
     }
     if (!deleteSource)
         return true;
     if (!QFileInfo(folder).isDir()) {
-        qWarning() << "Files don't exist! ";
+        qCWarning(lcOfd) << "No folder to remove after packing:" << folder;
         return false;
     }
     deleteFolder(folder);
@@ -416,11 +414,8 @@ bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool de
 
 void ZipTool::deleteFolder(const QString &folder)
 {
-    qDebug() << "deleteFolder";
-    if (WorkRoot::removePath(folder))
-        qDebug() << "deleteFolder succeed";
-    else
-        qWarning() << "deleteFolder left" << folder << "in place";
+    if (!WorkRoot::removePath(folder))
+        qCWarning(lcOfd) << "Cannot remove the folder" << folder;
 }
 
 QStringList ZipTool::getFileList(const QString &zipPath)
