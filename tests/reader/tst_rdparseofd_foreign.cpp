@@ -65,6 +65,7 @@ private slots:
     void checkMethods_data();
     void checkMethods();
     void unreadableEntries();
+    void missingFiles();
     void signerAtSigningTime_data();
     void signerAtSigningTime();
     void inTheTab_data();
@@ -211,6 +212,26 @@ void TestRdParseOfdForeign::unreadableEntries()
     // The plain signature's entry has a seal of the readable kind: its picture is drawn.
     QVERIFY(QFile::exists(seals.at(1)->picPath));
     QVERIFY(seals.at(2)->picPath.isEmpty());
+}
+
+// An entry whose signature file or value is missing is still listed, on the first page, with its reason.
+void TestRdParseOfdForeign::missingFiles()
+{
+    PackageFixture::Files files = rootLocated();
+    QVERIFY(sign(files, kSign0, m_signer));
+    files[kSigns + "Signatures.xml"] = signatureList({"Type=\"Seal\" BaseLoc=\"/" + kSign0 + "\"",
+                                                      "Type=\"Seal\" BaseLoc=\"Sign_8/Signature.xml\"",
+                                                      "Type=\"Seal\" BaseLoc=\"Sign_9/Signature.xml\""});
+    files[kSigns + "Sign_9/Signature.xml"] = files[kSign0];
+    LoadRecorder recorder;
+    const QList<CT_SealData*> seals = load(recorder, files);
+    QCOMPARE(seals.size(), 3);
+    QVERIFY(seals.at(0)->isValid());
+    for (const CT_SealData* missing : {seals.at(1), seals.at(2)}) {
+        QCOMPARE(missing->problem, RdParseOfd::missingFilesText());
+        QCOMPARE(missing->pageIndex, 0);
+        QVERIFY(!missing->isValid());
+    }
 }
 
 void TestRdParseOfdForeign::signerAtSigningTime_data()
