@@ -39,7 +39,7 @@ class RdParseOfd : public QObject
     Q_DISABLE_COPY(RdParseOfd)
 public:
     // Selectors of SealDo::DigestFile.
-    enum HashAlgorithm { HashUnknown = -1, HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3, HashSha224 = 4 };
+    enum HashAlgorithm { HashUnknown = -1, HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3 };
 
     // The loader moves itself to its thread, so parent must be null.
     explicit RdParseOfd(QObject* parent = nullptr);
