@@ -112,12 +112,13 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, int page, int ind
     const QString checkTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
     ++m_entryCount;
     const QString signer = signerName(sealData->signCert);
+    QString status = kind == 0 ? tr("Invalid signaturet") : tr("Valid verified document");
+    if (kind == 0 && !sealData->problem.isEmpty())
+        status += QStringLiteral("：") + sealData->problem;
 
     const QStringList texts{
         sealData->certifyMode != 0 ? QString("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer),
-        kind != 0               ? tr("Valid verified document")
-        : sealData->problem.isEmpty() ? tr("Invalid signaturet")
-                                 : tr("Invalid signaturet") + QStringLiteral("：") + sealData->problem,
+        status,
         tr("Signature details"),
         tr("Last inspection time %1").arg(checkTime),
         tr("Area:S%1 is on the %2 page").arg(m_entryCount).arg(page + 1),
