@@ -1,8 +1,8 @@
 #include "TestSeal.h"
 
-#include "BerForms.h"
 #include "CertificateProfile.h"
 #include "TestAsn.h"
+#include "TestSealVersionFour.h"
 #include "common/Ostrel/OpensslPtr.h"
 #include "gm_sm2.h"
 
@@ -114,15 +114,5 @@ QByteArray TestSeal::png(const QSize &size)
 
 QByteArray TestSeal::versionFour()
 {
-    // GeneralizedTime dates, a certificate-list type, and the maker's certificate beside the seal
-    // information instead of inside a sign-info sequence.
-    const QByteArray cert = BerForms::tlv(0x04, "certificate");
-    const QByteArray header = BerForms::sequence(BerForms::ia5("ES") + BerForms::integer(4) + BerForms::ia5("vid"));
-    const QByteArray property
-        = BerForms::sequence(BerForms::integer(1) + BerForms::tlv(0x0c, "name") + BerForms::integer(1)
-                             + BerForms::sequence(cert) + BerForms::tlv(0x18, "20200101000000Z").repeated(3));
-    const QByteArray picture = BerForms::sequence(BerForms::ia5("png") + BerForms::tlv(0x04, png())
-                                                  + BerForms::integer(40) + BerForms::integer(30));
-    return BerForms::sequence(BerForms::sequence(header + BerForms::ia5("esid") + property + picture) + cert
-                              + TestAsn::sm2WithSm3Der() + BerForms::bits("seal signature"));
+    return TestSealVersionFour::seal();
 }

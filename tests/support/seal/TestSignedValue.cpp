@@ -1,8 +1,8 @@
 #include "TestSignedValue.h"
 
-#include "BerForms.h"
 #include "FixtureFile.h"
 #include "TestAsn.h"
+#include "TestSealVersionFour.h"
 
 #include "SESSignature.h"
 
@@ -96,11 +96,5 @@ QString TestSignedValue::writeFolder(const QString &folder, const TestSignedValu
 
 QByteArray TestSignedValue::versionFour()
 {
-    // The signer's certificate and the algorithm beside the signed part instead of inside it, and
-    // a GeneralizedTime signing time.
-    const QByteArray cert = BerForms::tlv(0x04, "certificate");
-    const QByteArray toSign
-        = BerForms::sequence(BerForms::integer(4) + TestSeal::versionFour() + BerForms::tlv(0x18, "20210305140709Z")
-                             + BerForms::bits(QByteArray(32, '\x11')) + BerForms::ia5("SignedValue.dat"));
-    return BerForms::sequence(toSign + cert + TestAsn::sm2WithSm3Der() + BerForms::bits("signature"));
+    return TestSealVersionFour::signedValue();
 }
