@@ -47,6 +47,7 @@ public:
     QString problem; // why the signature is not valid beyond changed files and the signer; empty: nothing
     qint64 signedAt = 0; // the signing time in seconds since 1970 UTC; 0 unknown (checked as now)
     QByteArray issuerCerts; // PEM certificates that came with the signature, for the signer's chain
+    bool visible = true; // false: nothing of it shows on its page (an invisible PDF signature)
 };
 
 #endif

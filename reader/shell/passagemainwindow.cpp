@@ -67,6 +67,21 @@ const char kMenuBarStyle[] =
     "QMenu::icon:checked {background: rgb(241, 249, 246); border: 1px solid rgb(162, 219, 188);}"
     "QMenu::icon{padding:5px 0px 5px 10px}";
 
+// The reason a PDF file did not open, as the user reads it.
+QString pdfFailureText(RdPdfFailure failure)
+{
+    switch (failure) {
+    case RdPdfFailure::Password:
+        return QStringLiteral("文档受密码保护，无法打开");
+    case RdPdfFailure::Certificate:
+        return QStringLiteral("文档已使用证书加密，暂不支持打开");
+    case RdPdfFailure::WorkingCopy:
+        return QStringLiteral("无法在临时文件夹中建立文档的副本");
+    default:
+        return QStringLiteral("文件已损坏或不是完整的PDF文档");
+    }
+}
+
 // The commands that need an open document, in the order they are switched.
 const QList<ActionType> kDocumentActions = {Save,
                                             Print,
@@ -707,7 +722,7 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
 {
     RdPdfOpening opening;
     if (!opening.open(filePath)) {
-        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        showPdfFailure(filePath, opening.failure());
         return;
     }
     setNoDocEnable(true);
@@ -736,7 +751,7 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
     });
     if (!loaded) {
         removeTab(centerWidgets.indexOf(tab));
-        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        showPdfFailure(filePath, opening.failure());
         return;
     }
     // The working copy becomes the tab's only now: a failed opening removes it itself.
@@ -770,6 +785,13 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
 void PassageMainWindow::showMessage(const QString& text)
 {
     QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+void PassageMainWindow::showPdfFailure(const QString& filePath, RdPdfFailure failure)
+{
+    const QString text = tr("\"%1\" cannot be opened as a PDF document.").arg(filePath);
+    QMessageBox::warning(this, QStringLiteral("提示"), text + QLatin1Char('\n') + pdfFailureText(failure),
+                         QMessageBox::Ok);
 }
 
 QString PassageMainWindow::droppedFile(const QMimeData* data)

@@ -4,6 +4,7 @@
 #include "CertDetailInfo.h"
 #include "actiontype.h"
 #include "docmenttype.h"
+#include "rdpdffailure.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -136,6 +137,8 @@ private:
     void stopLoaders();
     void removeTab(int index);
     void showMessage(const QString& text);
+    // The PDF box: the file and why it did not open, with the warning icon.
+    void showPdfFailure(const QString& filePath, RdPdfFailure failure);
     // The local file a drag or drop carries in its first URL; empty for anything else.
     static QString droppedFile(const QMimeData* data);
     // Accepts a drag that carries a local file, ignores every other.

@@ -436,6 +436,9 @@ void RdCenterWidget::mouseReleaseEvent(QMouseEvent* event)
 void RdCenterWidget::listRecord(CT_SealData* record, int index)
 {
     leftWidget->addSignatureItem(record, record->pageIndex, index);
+    // An invisible signature is listed, with nothing on its page.
+    if (!record->visible)
+        return;
     docView->addSeal(record->picPath, QRectF(int(record->x), int(record->y), record->picWidth, record->picHeight),
                      record->pageIndex, index);
 }

@@ -325,25 +325,31 @@ void TestPassageMainWindow::refusedPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
     const QString notAFile = "\"%1\" is not a document file that can be opened.";
-    QTest::newRow("missing") << "missing.ofd" << notAFile;
-    QTest::newRow("folder") << "folder.ofd" << notAFile;
-    QTest::newRow("empty") << "" << notAFile;
-    QTest::newRow("pdf") << "report.PDF" << kPdfUnreadable;
+    QTest::newRow("missing") << "missing.ofd" << notAFile << QString();
+    QTest::newRow("folder") << "folder.ofd" << notAFile << QString();
+    QTest::newRow("empty") << "" << notAFile << QString();
+    QTest::newRow("pdf") << "report.PDF" << kPdfUnreadable << QString::fromUtf8(WindowProbe::kPdfDamaged);
 }
 
 void TestPassageMainWindow::refusedPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     QVERIFY(QDir().mkpath(m_dir.filePath("folder.ofd")));
     QVERIFY(writeFile(m_dir.filePath("report.PDF"), pdfBytes()));
     const QString file = path.isEmpty() ? path : m_dir.filePath(path);
     PassageMainWindow window;
     ModalAnswerer answerer;
     window.openFile(file);
-    const QString expected = WindowProbe::message(message.toLatin1().constData());
-    QCOMPARE(answerer.seen, QStringList(expected.contains("%1") ? expected.arg(file) : expected));
+    QString expected = WindowProbe::message(message.toLatin1().constData());
+    if (expected.contains("%1"))
+        expected = expected.arg(file);
+    if (!reason.isEmpty())
+        expected += QLatin1Char('\n') + reason;
+    QCOMPARE(answerer.seen, QStringList(expected));
     QCOMPARE(tabs(window)->count(), 0);
     QVERIFY(!menuAction(window, "保存")->isEnabled());
 }
@@ -614,7 +620,7 @@ void TestPassageMainWindow::firstStart()
     QCOMPARE(seen.value(0), QString("agreement"));
     if (answer == "accept") {
         QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).value("use").toInt(), 1);
-        QCOMPARE(seen.value(1), WindowProbe::message(kPdfUnreadable).arg(m_dir.filePath("start.pdf")));
+        QCOMPARE(seen.value(1), WindowProbe::pdfRefusal(m_dir.filePath("start.pdf"), WindowProbe::kPdfDamaged));
     } else {
         QVERIFY(sinceAnswer.elapsed() < 1000);
         QCOMPARE(seen.size(), 1);
