@@ -1,6 +1,7 @@
 #include "PackagePath.h"
 
-#include <QDebug>
+#include "OfdLog.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -62,7 +63,7 @@ QString PackagePath::locate(const QString &root, const QStringList &candidates)
         if (matches.size() == 1)
             return matches.first();
         if (matches.size() > 1)
-            qWarning().noquote() << "Several files match" << path << "when letter case is ignored; none is opened";
+            qCWarning(lcOfd).noquote() << "Several files match" << path << "when letter case is ignored; none is opened";
     }
     return inside.value(0);
 }
