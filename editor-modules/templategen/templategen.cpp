@@ -2,12 +2,12 @@
 // resource file. Usage: fennick_templategen <output folder>
 // The sketches are shapes only (grey bars stand for text), so they need no font at build time.
 
+#include "resourcefile.h"
+
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -107,18 +107,12 @@ bool writeTemplate(const QDir& folder, const Template& page)
     return image.save(folder.filePath(QLatin1String(page.file)), "PNG");
 }
 
-bool writeResourceFile(const QDir& root)
+QStringList templateFiles()
 {
-    QFile file(root.filePath(QStringLiteral("template_icons.qrc")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out << "<RCC>\n  <qresource prefix=\"/template_icon\">\n";
+    QStringList files;
     for (const Template& page : kTemplates)
-        out << "    <file>template_icons/" << page.file << "</file>\n";
-    out << "  </qresource>\n</RCC>\n";
-    out.flush();
-    return out.status() == QTextStream::Ok && file.error() == QFile::NoError;
+        files << QStringLiteral("template_icons/") + QLatin1String(page.file);
+    return files;
 }
 
 } // namespace
@@ -141,7 +135,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!writeResourceFile(root)) {
+    if (!writeResourceFile(root, QStringLiteral("template_icons.qrc"), QStringLiteral("/template_icon"),
+                           templateFiles())) {
         std::fprintf(stderr, "cannot write template_icons.qrc\n");
         return 1;
     }
