@@ -17,6 +17,7 @@
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
+#include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "DocBody.h"
 #include "Document.h"
@@ -280,6 +281,7 @@ Document *OFDParser::readDocument()
     qDebug() << "Checkpoint 1.3...";
     readChildLocation(document->CustomTags, element, QStringLiteral("ofd:CustomTags"), QStringLiteral("CustomTags"));
     readResourceFiles(document.get());
+    readTemplatePages(document.get());
     for (Page *page : qAsConst(*document->Pages->PageList)) {
         currentLoc = page->BaseLoc;
         readPage(page);
@@ -307,6 +309,31 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
     forEachChild(element, QStringLiteral("ofd:DocumentRes"), [&](const QDomElement &child) {
         common->DocumentRes->append(location(QStringLiteral("DocumentRes"), child.text()));
     });
+    forEachChild(element, QStringLiteral("ofd:TemplatePage"), [&](const QDomElement &child) {
+        common->TemplatePages->append(readTemplateEntry(child));
+    });
+}
+
+CT_TemplatePage *OFDParser::readTemplateEntry(const QDomElement &element) const
+{
+    auto *entry = new CT_TemplatePage;
+    entry->ID = idAttribute(element, QStringLiteral("ID"));
+    entry->Name = element.attribute(QStringLiteral("Name"));
+    entry->ZOrder = element.attribute(QStringLiteral("ZOrder"));
+    entry->BaseLoc = location(QStringLiteral("TemplatePage"), element.attribute(QStringLiteral("BaseLoc")));
+    return entry;
+}
+
+// Read like pages, after the resources their objects refer to; a missing file leaves an empty template.
+void OFDParser::readTemplatePages(Document *document)
+{
+    if (!document->CommonData)
+        return;
+    for (CT_TemplatePage *entry : qAsConst(*document->CommonData->TemplatePages)) {
+        entry->Content = new Page;
+        currentLoc = entry->BaseLoc;
+        readPage(entry->Content);
+    }
 }
 
 void OFDParser::readPageList(Document *document, const QDomElement &element)
@@ -461,6 +488,9 @@ void OFDParser::readPage(Page *page)
         page->Area = new CT_PageArea;
         readPageArea(page->Area, area);
     }
+    forEachChild(element, QStringLiteral("ofd:Template"), [&](const QDomElement &child) {
+        page->Templates.append({idAttribute(child, QStringLiteral("TemplateID")), child.attribute(QStringLiteral("ZOrder"))});
+    });
     // Page resources before the layers, whose objects refer to them.
     forEachChild(element, QStringLiteral("ofd:PageRes"), [&](const QDomElement &child) {
         const ST_Loc file = location(QStringLiteral("PageRes"), child.text());
@@ -488,12 +518,46 @@ void OFDParser::readLayer(CT_Layer *layer, const QDomElement &element) const
                  [&](const QDomElement &child) { readPath(layer, child); });
     forEachChild(element, QStringLiteral("ofd:ImageObject"),
                  [&](const QDomElement &child) { readImage(layer, child); });
+    forEachChild(element, QStringLiteral("ofd:PageBlock"), [&](const QDomElement &child) {
+        auto *block = new CT_PageBlock;
+        layer->PageBlock->append(block);
+        readPageBlock(block, child);
+    });
 }
 
-void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
+// Nesting is bounded by the depth PackageXml lets a file have.
+void OFDParser::readPageBlock(CT_PageBlock *block, const QDomElement &element) const
+{
+    const auto note = [block](CT_Base::Kind kind, int from, int to) {
+        for (int i = from; i < to; ++i)
+            block->Order.append({kind, i});
+    };
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        const int images = block->ImageObject->size();
+        if (name == QLatin1String("ofd:TextObject")) {
+            readText(block, child);
+            note(CT_Base::Kind::Text, block->TextObject->size() - 1, block->TextObject->size());
+        } else if (name == QLatin1String("ofd:PathObject")) {
+            readPath(block, child);
+            note(CT_Base::Kind::Path, block->PathObject->size() - 1, block->PathObject->size());
+        } else if (name == QLatin1String("ofd:ImageObject")) {
+            readImage(block, child);
+        } else if (name == QLatin1String("ofd:PageBlock")) {
+            auto *nested = new CT_PageBlock;
+            block->PageBlock->append(nested);
+            readPageBlock(nested, child);
+            note(CT_Base::Kind::PageBlock, block->PageBlock->size() - 1, block->PageBlock->size());
+        }
+        // Images, a path's pattern cells included, follow what brought them.
+        note(CT_Base::Kind::Image, images, block->ImageObject->size());
+    }
+}
+
+void OFDParser::readText(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *text = new CT_Text;
-    layer->TextObject->append(text);
+    block->TextObject->append(text);
     readGraphicUnit(text, element);
     readReference<CT_Font>(text->Font, element, QStringLiteral("Font"));
     if (element.hasAttribute(QStringLiteral("Size"))) {
@@ -521,10 +585,10 @@ void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
         qWarning().noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
 }
 
-void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readPath(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *path = new CT_Path(kEmpty, false, false, QStringLiteral("NonZero"));
-    layer->PathObject->append(path);
+    block->PathObject->append(path);
     readGraphicUnit(path, element);
     readFlag(path->Stroke, element, QStringLiteral("Stroke"), falseOnly);
     readFlag(path->Fill, element, QStringLiteral("Fill"), falseOnly);
@@ -537,14 +601,14 @@ void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
         path->Fill = true;
     const QDomElement cell = fill.firstChildElement(QStringLiteral("ofd:Pattern"))
                                  .firstChildElement(QStringLiteral("ofd:CellContent"));
-    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(layer, child); });
+    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(block, child); });
     readChildText(path->AbbreviatedData, element, QStringLiteral("ofd:AbbreviatedData"));
 }
 
-void OFDParser::readImage(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readImage(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *image = new CT_Image(0, nullptr, 0);
-    layer->ImageObject->append(image);
+    block->ImageObject->append(image);
     readGraphicUnit(image, element);
     readReference<CT_MultiMedia>(image->ResourceID, element, QStringLiteral("ResourceID"));
     readReference<CT_MultiMedia>(image->Substitution, element, QStringLiteral("Substitution"));
@@ -569,6 +633,26 @@ void OFDParser::readGraphicUnit(CT_GraphicUnit *unit, const QDomElement &element
     readColorChild(unit->FillColor, element, QStringLiteral("ofd:FillColor"));
     readColorChild(unit->StrokeColor, element, QStringLiteral("ofd:StrokeColor"));
     readArray(unit->CTM, element, QStringLiteral("CTM"));
+    readClips(unit, element.firstChildElement(QStringLiteral("ofd:Clips")));
+}
+
+// Path areas only; a clip of text areas alone keeps no area.
+void OFDParser::readClips(CT_GraphicUnit *unit, const QDomElement &element) const
+{
+    forEachChild(element, QStringLiteral("ofd:Clip"), [&](const QDomElement &child) {
+        CT_Clip clip;
+        forEachChild(child, QStringLiteral("ofd:Area"), [&](const QDomElement &area) {
+            const QDomElement path = area.firstChildElement(QStringLiteral("ofd:Path"));
+            if (path.isNull())
+                return;
+            CT_Clip::Area read;
+            readArray(read.CTM, area, QStringLiteral("CTM"));
+            readBoxAttribute(read.Boundary, path, QStringLiteral("Boundary"));
+            readChildText(read.AbbreviatedData, path, QStringLiteral("ofd:AbbreviatedData"));
+            clip.Areas.append(read);
+        });
+        unit->Clips.append(clip);
+    });
 }
 
 bool OFDParser::readColorChild(CT_Color *&held, const QDomElement &parent, const QString &name) const
