@@ -1,16 +1,12 @@
 #include "rdparseofd.h"
 
 #include "CT_CommonData.h"
-#include "CT_Image.h"
-#include "CT_Layer.h"
 #include "CT_PageArea.h"
-#include "CT_Path.h"
 #include "CT_Reference.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
-#include "CT_Text.h"
 #include "Document.h"
 #include "OFDParser.h"
 #include "Page.h"
@@ -21,6 +17,7 @@
 #include "UnitTool.h"
 #include "ZipTool.h"
 #include "rdofdconverter.h"
+#include "rdofdpagecontent.h"
 #include "rdpkidelegate.h"
 
 #include <QDebug>
@@ -235,6 +232,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
     const int count = pages.size();
     const bool withProgress = count >= kProgressFromPages;
     const RdOfdConverter converter(document->IDTable);
+    RdOfdPageContent content(document, converter);
     if (withProgress)
         emit sigProgress(kProgressStart);
     emit sigSendSign(signatures, tempPath, model);
@@ -247,7 +245,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = pageSeals(signatures, j);
-        emit sigPageFinish(info, pageRecords(page, converter));
+        emit sigPageFinish(info, content.records(page));
         if (withProgress)
             emit sigProgress(j * kProgressPages / count + kProgressStart);
     }
@@ -268,25 +266,6 @@ QSizeF RdParseOfd::pageSize(const Page* page, const Document* document)
     const double width = box ? box->width : kFallbackWidth;
     const double height = box ? box->height : kFallbackHeight;
     return QSizeF(UnitTool::mmToPixel(width), UnitTool::mmToPixel(height));
-}
-
-QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConverter& converter)
-{
-    QList<OfdDrawData*> records;
-    if (!page || !page->Layers)
-        return records;
-    // Within a layer texts lie over images over paths; nested page blocks are not drawn.
-    for (const CT_Layer* layer : *page->Layers) {
-        if (!layer)
-            continue;
-        for (const CT_Path* path : *layer->PathObject)
-            converter.drawCtPath(path, records);
-        for (const CT_Image* image : *layer->ImageObject)
-            converter.drawCtImage(image, records);
-        for (const CT_Text* text : *layer->TextObject)
-            converter.drawCtText(text, records);
-    }
-    return records;
 }
 
 RdPkiDelegate* RdParseOfd::pageSeals(const Signatures* signatures, int pageIndex)

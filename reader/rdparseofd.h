@@ -85,7 +85,6 @@ private:
     static OFD* readPackage(const QString& filePath, const QString& folder, QString& failure);
     static QString readProblem(const OFD* root);
     static QSizeF pageSize(const Page* page, const Document* document);
-    static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter);
     static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex);
     static CT_SealData* sealRecord(const CT_Signature* entry);
 

@@ -1,0 +1,45 @@
+#ifndef RDOFDPAGECONTENT_H
+#define RDOFDPAGECONTENT_H
+
+#include <QHash>
+#include <QList>
+
+class CT_PageBlock;
+class CT_TemplatePage;
+class Document;
+class Page;
+class RdOfdConverter;
+struct OfdDrawData;
+
+// The drawing records of the pages of one document, in drawing order: the page's background
+// templates, its layers, then its foreground templates. A template is converted once per document
+// and its records copied for every page that draws it. One thread at a time.
+class RdOfdPageContent
+{
+public:
+    // Both must outlive the content.
+    RdOfdPageContent(const Document* document, const RdOfdConverter& converter);
+    ~RdOfdPageContent();
+
+    // The records belong to the caller.
+    QList<OfdDrawData*> records(const Page* page);
+    // How many templates have been converted so far.
+    int templateConversions() const;
+
+private:
+    void addTemplates(const Page* page, bool foreground, QList<OfdDrawData*>& list);
+    const QList<OfdDrawData*>& templateRecords(qint64 id);
+    const CT_TemplatePage* findTemplate(qint64 id) const;
+    void addPage(const Page* page, QList<OfdDrawData*>& list) const;
+    void addByKind(const CT_PageBlock* block, QList<OfdDrawData*>& list) const;
+    void addBlock(const CT_PageBlock* block, QList<OfdDrawData*>& list) const;
+
+    const Document* m_document;
+    const RdOfdConverter& m_converter;
+    QHash<qint64, QList<OfdDrawData*>> m_templates; // owned records; empty for a missing template
+    int m_conversions = 0;
+
+    Q_DISABLE_COPY(RdOfdPageContent)
+};
+
+#endif
