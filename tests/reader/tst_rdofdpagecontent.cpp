@@ -65,13 +65,8 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 QImage loadedPage(const QString& package)
 {
-    LoadRecorder recorder;
-    recorder.start(package);
-    if (!recorder.wait() || recorder.pages.size() != 1)
-        return QImage();
     RdDocScene scene;
-    scene.addOfdPage(recorder.pages.first()->pageSize, recorder.takeRecords(0));
-    return scene.getPageImage(0);
+    return loadSinglePage(package, scene) ? scene.getPageImage(0) : QImage();
 }
 }
 

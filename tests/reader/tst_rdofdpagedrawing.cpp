@@ -215,12 +215,9 @@ QString fileOf(const QTemporaryDir& dir, const QString& name, const PackageFixtu
 
 QImage pageItemPicture(const QString& package, QImage* beyond = nullptr)
 {
-    LoadRecorder recorder;
-    recorder.start(package);
-    if (!recorder.wait() || recorder.pages.size() != 1)
-        return QImage();
     RdDocScene scene;
-    scene.addOfdPage(recorder.pages.first()->pageSize, recorder.takeRecords(0));
+    if (!loadSinglePage(package, scene))
+        return QImage();
     if (beyond) {
         // The strip right of the page, in scene coordinates.
         const QRectF page = scene.getPage(0)->sceneBoundingRect();
