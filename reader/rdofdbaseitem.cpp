@@ -33,7 +33,9 @@ void RdOfdBaseItem::setDrawData(OfdDrawData* data)
     m_rect = data->bounds;
     // A matrix may draw beyond the box: the item covers what it draws.
     if (!data->transform.isIdentity()) {
-        const QRectF drawn = data->kind == OfdDrawData::Image ? QRectF(0, 0, 1, 1) : data->outline().boundingRect();
+        const QRectF drawn = data->kind == OfdDrawData::Image ? QRectF(0, 0, 1, 1)
+                             : data->path                     ? data->path->boundingRect()
+                                                              : data->glyphs.boundingRect();
         m_rect |= data->transform.mapRect(drawn);
     }
     setPos(data->pos);
