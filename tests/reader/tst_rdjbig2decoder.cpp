@@ -83,7 +83,7 @@ void TestRdJbig2Decoder::refuses_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("not JBIG2") << QByteArray("\x89PNG\r\n\x1a\n not a picture", 24);
+    QTest::newRow("not JBIG2") << QByteArray("\x89PNG\r\n\x1a\n", 8) + " not a picture";
     QTest::newRow("file header only") << jbig2File().left(13);
     QTest::newRow("a page beyond the memory budget") << jbig2File(100000, 100000);
 }

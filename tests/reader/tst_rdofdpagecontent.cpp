@@ -165,7 +165,7 @@ void TestRdOfdPageContent::pictures()
     PackageFixture::Files files =
         PackageFixture::onePage(resources, layerOf(yellow + images + square("100 20 10 10", "0 0 255")));
     files["Doc_0/Res/code.jb2"] = Jbig2Fixture::pageSegments(Jbig2Fixture::kSide, Jbig2Fixture::kSide, false);
-    files["Doc_0/Res/broken.png"] = QByteArray("\x89PNG\r\n\x1a\n cut short", 18);
+    files["Doc_0/Res/broken.png"] = QByteArray("\x89PNG\r\n\x1a\n", 8) + " cut short";
     QTemporaryDir dir;
     const QString package = dir.filePath("pictures.ofd");
     QVERIFY(PackageFixture::writeZip(package, files));
