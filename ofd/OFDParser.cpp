@@ -489,7 +489,8 @@ void OFDParser::readPage(Page *page)
         readPageArea(page->Area, area);
     }
     forEachChild(element, QStringLiteral("ofd:Template"), [&](const QDomElement &child) {
-        page->Templates.append({idAttribute(child, QStringLiteral("TemplateID")), child.attribute(QStringLiteral("ZOrder"))});
+        const ST_ID id = idAttribute(child, QStringLiteral("TemplateID"));
+        page->Templates.append({id, child.attribute(QStringLiteral("ZOrder"))});
     });
     // Page resources before the layers, whose objects refer to them.
     forEachChild(element, QStringLiteral("ofd:PageRes"), [&](const QDomElement &child) {

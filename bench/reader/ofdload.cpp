@@ -269,8 +269,8 @@ int benchmark()
     QTemporaryDir dir;
     const PackageFixture::Files plain = PackageFixture::generated(kPages);
     const bool plainMet = measure(dir, QStringLiteral("pages of their own:"), plain);
-    const bool templatedMet =
-        measure(dir, QStringLiteral("every page with a background template:"), PackageFixture::withTemplates(plain, formTemplate()));
+    const bool templatedMet = measure(dir, QStringLiteral("every page with a background template:"),
+                                      PackageFixture::withTemplates(plain, formTemplate()));
     return plainMet && templatedMet ? 0 : 1;
 }
 }

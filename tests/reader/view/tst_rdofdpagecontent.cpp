@@ -106,7 +106,8 @@ void TestRdOfdPageContent::templatesConvertedOnce()
 
 void TestRdOfdPageContent::missingTemplate()
 {
-    PackageFixture::Files files = repeated(PackageFixture::onePage(QString(), layerOf(square("20 20 10 10", "0 0 255"))), 2);
+    const QString layers = layerOf(square("20 20 10 10", "0 0 255"));
+    PackageFixture::Files files = repeated(PackageFixture::onePage(QString(), layers), 2);
     for (const QString& name : {QString("Doc_0/Pages/Page_0/Content.xml"), QString("Doc_0/Pages/Page_1/Content.xml")})
         files[name].replace("<ofd:Content>", "<ofd:Template TemplateID=\"77\"/><ofd:Content>");
     const ParsedPackage package(files);
