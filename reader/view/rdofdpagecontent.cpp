@@ -9,9 +9,9 @@
 #include "Document.h"
 #include "Page.h"
 #include "ofddrawdata.h"
+#include "rdlog.h"
 #include "rdofdconverter.h"
 
-#include <QDebug>
 
 namespace {
 bool isForeground(const QString& zOrder)
@@ -71,7 +71,7 @@ const QList<OfdDrawData*>& RdOfdPageContent::templateRecords(qint64 id)
         addPage(entry->Content, records);
         ++m_conversions;
     } else {
-        qWarning() << "A page refers to a template the document does not hold:" << id;
+        qCWarning(lcReader) << "A page refers to a template the document does not hold:" << id;
     }
     return records;
 }

@@ -1,8 +1,8 @@
 #include "rdofdpicture.h"
 
 #include "rdjbig2decoder.h"
+#include "rdlog.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QImageReader>
 #include <QString>
@@ -18,6 +18,6 @@ QImage RdOfdPicture::load(const QString& path)
             image = RdJbig2Decoder::decode(file.readAll());
     }
     if (image.isNull())
-        qWarning().noquote() << "Cannot decode the picture" << path;
+        qCWarning(lcReader).noquote() << "Cannot decode the picture" << path;
     return image;
 }
