@@ -17,6 +17,7 @@
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
+#include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "DocBody.h"
 #include "Document.h"
@@ -297,6 +298,7 @@ Document *OFDParser::readDocument()
     readPageList(document.get(), element.firstChildElement(QStringLiteral("ofd:Pages")));
     readChildLocation(document->CustomTags, element, QStringLiteral("ofd:CustomTags"), QStringLiteral("CustomTags"));
     readResourceFiles(document.get());
+    readTemplatePages(document.get());
     for (Page *page : qAsConst(*document->Pages->PageList)) {
         currentLoc = page->BaseLoc;
         readPage(page);
@@ -322,6 +324,31 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
     forEachChild(element, QStringLiteral("ofd:DocumentRes"), [&](const QDomElement &child) {
         common->DocumentRes->append(location(QStringLiteral("DocumentRes"), child.text()));
     });
+    forEachChild(element, QStringLiteral("ofd:TemplatePage"), [&](const QDomElement &child) {
+        common->TemplatePages->append(readTemplateEntry(child));
+    });
+}
+
+CT_TemplatePage *OFDParser::readTemplateEntry(const QDomElement &element) const
+{
+    auto *entry = new CT_TemplatePage;
+    entry->ID = idAttribute(element, QStringLiteral("ID"));
+    entry->Name = element.attribute(QStringLiteral("Name"));
+    entry->ZOrder = element.attribute(QStringLiteral("ZOrder"));
+    entry->BaseLoc = location(QStringLiteral("TemplatePage"), element.attribute(QStringLiteral("BaseLoc")));
+    return entry;
+}
+
+// Read like pages, after the resources their objects refer to; a missing file leaves an empty template.
+void OFDParser::readTemplatePages(Document *document)
+{
+    if (!document->CommonData)
+        return;
+    for (CT_TemplatePage *entry : qAsConst(*document->CommonData->TemplatePages)) {
+        entry->Content = new Page;
+        currentLoc = entry->BaseLoc;
+        readPage(entry->Content);
+    }
 }
 
 void OFDParser::readPageList(Document *document, const QDomElement &element)
@@ -503,6 +530,11 @@ void OFDParser::readPageChild(Page *page, QXmlStreamReader &reader, bool &conten
         const QDomElement area = XmlSubtree::read(reader, document);
         page->Area = new CT_PageArea;
         readPageArea(page->Area, area);
+    } else if (name == QLatin1String("ofd:Template")) {
+        QDomDocument document;
+        const QDomElement reference = XmlSubtree::read(reader, document);
+        page->Templates.append({idAttribute(reference, QStringLiteral("TemplateID")),
+                                reference.attribute(QStringLiteral("ZOrder"))});
     } else if (name == QLatin1String("ofd:PageRes")) {
         const ST_Loc file = location(QStringLiteral("PageRes"), reader.readElementText(QXmlStreamReader::IncludeChildElements));
         auto *res = new Res(kEmpty, nullptr, nullptr, nullptr, nullptr);
@@ -537,11 +569,12 @@ void OFDParser::readLayer(Page *page, QXmlStreamReader &reader, int &budget) con
     if (element.hasAttribute(QStringLiteral("Type")))
         layer->setType(element.attribute(QStringLiteral("Type")));
     readReference<CT_DrawParam>(layer->DrawParam, element, QStringLiteral("DrawParam"));
-    // The layer's own images follow the pictures of its path patterns.
+    // The layer's own images follow the pictures of its path patterns; its page blocks follow its objects.
     QVector<CT_Image *> images;
     while (reader.readNextStartElement()) {
         const QStringRef name = reader.qualifiedName();
-        const bool drawn = name == QLatin1String("ofd:TextObject") || name == QLatin1String("ofd:PathObject")
+        const bool block = name == QLatin1String("ofd:PageBlock");
+        const bool drawn = block || name == QLatin1String("ofd:TextObject") || name == QLatin1String("ofd:PathObject")
                            || name == QLatin1String("ofd:ImageObject");
         if (drawn && budget == 0)
             page->objectsLeftOut = true;
@@ -549,10 +582,24 @@ void OFDParser::readLayer(Page *page, QXmlStreamReader &reader, int &budget) con
             reader.skipCurrentElement();
             continue;
         }
+        if (block) {
+            readLayerBlock(page, layer, reader, budget);
+            continue;
+        }
         --budget;
         readObject(layer, reader, images);
     }
     layer->ImageObject->append(images);
+}
+
+void OFDParser::readLayerBlock(Page *page, CT_Layer *layer, QXmlStreamReader &reader, int &budget) const
+{
+    QDomDocument document;
+    const QDomElement element = XmlSubtree::read(reader, document);
+    auto *block = new CT_PageBlock;
+    layer->PageBlock->append(block);
+    if (!readPageBlock(block, element, budget))
+        page->objectsLeftOut = true;
 }
 
 void OFDParser::readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT_Image *> &images) const
@@ -570,10 +617,51 @@ void OFDParser::readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT
     }
 }
 
-void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
+// Nesting is bounded by the depth PackageXml lets a file have. Each object takes one of the page's
+// budget; false when objects were left out for want of it.
+bool OFDParser::readPageBlock(CT_PageBlock *block, const QDomElement &element, int &budget) const
+{
+    const auto note = [block](CT_Base::Kind kind, int from, int to) {
+        for (int i = from; i < to; ++i)
+            block->Order.append({kind, i});
+    };
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        const int images = block->ImageObject->size();
+        if (name == QLatin1String("ofd:PageBlock")) {
+            auto *nested = new CT_PageBlock;
+            block->PageBlock->append(nested);
+            const bool whole = readPageBlock(nested, child, budget);
+            note(CT_Base::Kind::PageBlock, block->PageBlock->size() - 1, block->PageBlock->size());
+            if (!whole)
+                return false;
+            continue;
+        }
+        const bool drawn = name == QLatin1String("ofd:TextObject") || name == QLatin1String("ofd:PathObject")
+                           || name == QLatin1String("ofd:ImageObject");
+        if (drawn && budget == 0)
+            return false;
+        if (drawn)
+            --budget;
+        if (name == QLatin1String("ofd:TextObject")) {
+            readText(block, child);
+            note(CT_Base::Kind::Text, block->TextObject->size() - 1, block->TextObject->size());
+        } else if (name == QLatin1String("ofd:PathObject")) {
+            readPath(block, child);
+            note(CT_Base::Kind::Path, block->PathObject->size() - 1, block->PathObject->size());
+        } else if (name == QLatin1String("ofd:ImageObject")) {
+            readImage(block, child);
+        }
+        // Images, a path's pattern cells included, follow what brought them.
+        note(CT_Base::Kind::Image, images, block->ImageObject->size());
+    }
+    return true;
+}
+
+void OFDParser::readText(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *text = new CT_Text;
-    layer->TextObject->append(text);
+    block->TextObject->append(text);
     readGraphicUnit(text, element);
     readReference<CT_Font>(text->Font, element, QStringLiteral("Font"));
     if (element.hasAttribute(QStringLiteral("Size"))) {
@@ -601,10 +689,10 @@ void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
         qCWarning(lcOfd).noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
 }
 
-void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readPath(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *path = new CT_Path(kEmpty, false, false, QStringLiteral("NonZero"));
-    layer->PathObject->append(path);
+    block->PathObject->append(path);
     readGraphicUnit(path, element);
     readFlag(path->Stroke, element, QStringLiteral("Stroke"), falseOnly);
     readFlag(path->Fill, element, QStringLiteral("Fill"), falseOnly);
@@ -617,14 +705,14 @@ void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
         path->Fill = true;
     const QDomElement cell = fill.firstChildElement(QStringLiteral("ofd:Pattern"))
                                  .firstChildElement(QStringLiteral("ofd:CellContent"));
-    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(layer, child); });
+    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(block, child); });
     readChildText(path->AbbreviatedData, element, QStringLiteral("ofd:AbbreviatedData"));
 }
 
-void OFDParser::readImage(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readImage(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *image = new CT_Image(0, nullptr, 0);
-    layer->ImageObject->append(image);
+    block->ImageObject->append(image);
     readGraphicUnit(image, element);
     readReference<CT_MultiMedia>(image->ResourceID, element, QStringLiteral("ResourceID"));
     readReference<CT_MultiMedia>(image->Substitution, element, QStringLiteral("Substitution"));
@@ -649,6 +737,26 @@ void OFDParser::readGraphicUnit(CT_GraphicUnit *unit, const QDomElement &element
     readColorChild(unit->FillColor, element, QStringLiteral("ofd:FillColor"));
     readColorChild(unit->StrokeColor, element, QStringLiteral("ofd:StrokeColor"));
     readArray(unit->CTM, element, QStringLiteral("CTM"));
+    readClips(unit, element.firstChildElement(QStringLiteral("ofd:Clips")));
+}
+
+// Path areas only; a clip of text areas alone keeps no area.
+void OFDParser::readClips(CT_GraphicUnit *unit, const QDomElement &element) const
+{
+    forEachChild(element, QStringLiteral("ofd:Clip"), [&](const QDomElement &child) {
+        CT_Clip clip;
+        forEachChild(child, QStringLiteral("ofd:Area"), [&](const QDomElement &area) {
+            const QDomElement path = area.firstChildElement(QStringLiteral("ofd:Path"));
+            if (path.isNull())
+                return;
+            CT_Clip::Area read;
+            readArray(read.CTM, area, QStringLiteral("CTM"));
+            readBoxAttribute(read.Boundary, path, QStringLiteral("Boundary"));
+            readChildText(read.AbbreviatedData, path, QStringLiteral("ofd:AbbreviatedData"));
+            clip.Areas.append(read);
+        });
+        unit->Clips.append(clip);
+    });
 }
 
 bool OFDParser::readColorChild(CT_Color *&held, const QDomElement &parent, const QString &name) const

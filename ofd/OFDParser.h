@@ -17,6 +17,8 @@ class CT_Font;
 class CT_GraphicUnit;
 class CT_Image;
 class CT_Layer;
+class CT_PageBlock;
+class CT_TemplatePage;
 class CT_Signature;
 class CT_SignedInfo;
 class Document;
@@ -58,6 +60,8 @@ private:
     Document *readDocument();
     void readCommonData(Document *document, const QDomElement &element);
     void readPageList(Document *document, const QDomElement &element);
+    CT_TemplatePage *readTemplateEntry(const QDomElement &element) const;
+    void readTemplatePages(Document *document);
     void readResourceFiles(Document *document);
     void readResourceFile(const ST_Loc &file, Res *res);
 
@@ -72,10 +76,14 @@ private:
     void readPageChild(Page *page, QXmlStreamReader &reader, bool &contentSeen);
     void readContent(Page *page, QXmlStreamReader &reader) const;
     void readLayer(Page *page, QXmlStreamReader &reader, int &budget) const;
+    void readLayerBlock(Page *page, CT_Layer *layer, QXmlStreamReader &reader, int &budget) const;
     void readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT_Image *> &images) const;
-    void readText(CT_Layer *layer, const QDomElement &element) const;
-    void readPath(CT_Layer *layer, const QDomElement &element) const;
-    void readImage(CT_Layer *layer, const QDomElement &element) const;
+    // A nested block: its objects and blocks in one pass, with their file order.
+    bool readPageBlock(CT_PageBlock *block, const QDomElement &element, int &budget) const;
+    void readText(CT_PageBlock *block, const QDomElement &element) const;
+    void readPath(CT_PageBlock *block, const QDomElement &element) const;
+    void readImage(CT_PageBlock *block, const QDomElement &element) const;
+    void readClips(CT_GraphicUnit *unit, const QDomElement &element) const;
     void readPageArea(CT_PageArea *area, const QDomElement &element) const;
     void readGraphicUnit(CT_GraphicUnit *unit, const QDomElement &element) const;
     // Replaces `held` by a colour read from the named child; false when there is no such child.

@@ -1,17 +1,13 @@
 #include "rdparseofd.h"
 
 #include "CT_CommonData.h"
-#include "CT_Image.h"
-#include "CT_Layer.h"
 #include "CT_PageArea.h"
-#include "CT_Path.h"
 #include "CT_Reference.h"
 #include "CT_Seal.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
-#include "CT_Text.h"
 #include "Document.h"
 #include "OFDParser.h"
 #include "Page.h"
@@ -24,6 +20,7 @@
 #include "ZipTool.h"
 #include "rdlog.h"
 #include "rdofdconverter.h"
+#include "rdofdpagecontent.h"
 #include "rdpkidelegate.h"
 
 #include <QDir>
@@ -116,22 +113,6 @@ bool digestMatches(const CT_Reference* reference, int hash)
 bool isSignatureList(const CT_Reference* reference)
 {
     return reference->FileRef.absolutePath.lastIndexOf(QLatin1String("/Signatures.xml")) > 0;
-}
-
-// Converts objects while the budget lasts; false when some were left out for want of it.
-template <class T>
-bool convertObjects(const QVector<T*>& objects, void (RdOfdConverter::*convert)(const T*, QList<OfdDrawData*>&) const,
-                    const RdOfdConverter& converter, QList<OfdDrawData*>& records, int& budget)
-{
-    for (const T* object : objects) {
-        if (!object)
-            continue;
-        if (budget == 0)
-            return false;
-        --budget;
-        (converter.*convert)(object, records);
-    }
-    return true;
 }
 
 const ::References* referencesOf(const CT_SealData* sealData)
@@ -363,6 +344,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
     const int count = pages.size();
     const bool withProgress = count >= kProgressFromPages;
     const RdOfdConverter converter(document->IDTable);
+    RdOfdPageContent content(document, converter);
     if (withProgress)
         emit sigProgress(kProgressStart);
     m_ownFolder.clear();
@@ -377,9 +359,8 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = pageSeals(signatures, j, count);
-        bool complete = true;
-        const QList<OfdDrawData*> records = pageRecords(page, converter, complete);
-        if (!complete && !toldIncomplete) {
+        const QList<OfdDrawData*> records = content.records(page);
+        if (!content.lastComplete() && !toldIncomplete) {
             toldIncomplete = true;
             emit sigRecordsIncomplete(filePath, QStringLiteral("第%1页的对象超过%2个，只显示前%2个，页面内容不完整")
                                                     .arg(j + 1)
@@ -406,28 +387,6 @@ QSizeF RdParseOfd::pageSize(const Page* page, const Document* document)
     const double width = box ? box->width : kFallbackWidth;
     const double height = box ? box->height : kFallbackHeight;
     return QSizeF(UnitTool::mmToPixel(width), UnitTool::mmToPixel(height));
-}
-
-QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete)
-{
-    QList<OfdDrawData*> records;
-    complete = !page || !page->objectsLeftOut;
-    if (!page || !page->Layers)
-        return records;
-    int budget = kMaxPageObjects;
-    // Within a layer texts lie over images over paths; nested page blocks are not drawn.
-    for (const CT_Layer* layer : *page->Layers) {
-        if (!layer)
-            continue;
-        const bool all = convertObjects(*layer->PathObject, &RdOfdConverter::drawCtPath, converter, records, budget)
-                         && convertObjects(*layer->ImageObject, &RdOfdConverter::drawCtImage, converter, records, budget)
-                         && convertObjects(*layer->TextObject, &RdOfdConverter::drawCtText, converter, records, budget);
-        if (!all) {
-            complete = false;
-            break;
-        }
-    }
-    return records;
 }
 
 RdPkiDelegate* RdParseOfd::pageSeals(const Signatures* signatures, int pageIndex, int pageCount)

@@ -107,9 +107,6 @@ private:
     static OFD* readPackage(const QString& filePath, const QString& folder, QString& failure);
     static QString readProblem(const OFD* root);
     static QSizeF pageSize(const Page* page, const Document* document);
-    // The records of the page's first kMaxPageObjects objects; `complete` tells whether that was all
-    // the page holds.
-    static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete);
     // Every entry of the list whose stamp is on this page, and on the first page every entry that
     // names none of the document's pages.
     static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex, int pageCount);

@@ -1,6 +1,7 @@
 #include "LoadRecorder.h"
 
 #include "CT_SealData.h"
+#include "rddocscene.h"
 #include "rdpkidelegate.h"
 
 #include <QtTest>
@@ -83,4 +84,14 @@ QList<OfdDrawData*> LoadRecorder::takeRecords(int page)
 bool LoadRecorder::finished() const
 {
     return failed || (!pages.isEmpty() && pages.last()->index + 1 == pages.last()->pageCount);
+}
+
+bool loadSinglePage(const QString& path, RdDocScene& scene)
+{
+    LoadRecorder recorder;
+    recorder.start(path);
+    if (!recorder.wait() || recorder.pages.size() != 1)
+        return false;
+    scene.addOfdPage(recorder.pages.first()->pageSize, recorder.takeRecords(0));
+    return true;
 }

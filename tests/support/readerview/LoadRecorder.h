@@ -43,6 +43,12 @@ private:
     bool finished() const;
 };
 
+class RdDocScene;
+
+// Loads the file and puts its first page into the scene, as a tab would; false when the load fails
+// or the file has more or fewer pages than one.
+bool loadSinglePage(const QString& path, RdDocScene& scene);
+
 // The event text of a progress value.
 QString progressEvent(double value);
 
