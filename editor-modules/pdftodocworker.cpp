@@ -1,0 +1,233 @@
+#include "pdftodocworker.h"
+
+#include "rdpdfsealrecords.h"
+#include "rdpdfverification.h"
+#include "rdpdfworkingcopy.h"
+#include "rdprivatefolder.h"
+
+#include "CT_SealData.h"
+#include "WorkRoot.h"
+#include "pdf/pdf-safe.h"
+
+#include <QDebug>
+#include <QImage>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+QString pageImagePath(const QString& prefix, int index)
+{
+    return prefix + QStringLiteral("%1.png").arg(index);
+}
+
+// The copy's path up to its last "." (all of it without one), then "img/".
+QString pageImageFolder(const QString& copy)
+{
+    const int dot = copy.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? copy : copy.left(dot)) + QStringLiteral("img/");
+}
+
+void removeFiles(const QString& copy)
+{
+    if (copy.isEmpty())
+        return;
+    WorkRoot::removePath(pageImageFolder(copy));
+    RdPdfWorkingCopy::remove(copy);
+}
+
+void writeDiagnostics(const pdf_sig_widget_info_s& sig, const CT_SealData& record)
+{
+    qDebug() << "--------------sign_cert result:------------" << sig.signer_result;
+    qDebug() << "getSignCertFromCertChain sig_info chain" << record.signCert;
+    qDebug() << "getSignCertFromCertChain lenght:" << sig.signer_chain_len;
+}
+
+} // namespace
+
+PdfToDocWorker::PdfToDocWorker(QThread* receiver)
+    : m_receiver(receiver)
+{
+}
+
+void PdfToDocWorker::cancel(int request)
+{
+    int seen = m_cancelledUpTo.load();
+    while (seen < request && !m_cancelledUpTo.compare_exchange_weak(seen, request)) {
+    }
+}
+
+void PdfToDocWorker::stopAll()
+{
+    m_stopping = true;
+}
+
+void PdfToDocWorker::queueZoom(double scale, const QString& picPath)
+{
+    QMutexLocker lock(&m_zoomLock);
+    m_zoomRequests.append(qMakePair(scale, picPath));
+}
+
+QString PdfToDocWorker::CreateTempFile(const QString& path)
+{
+    return RdPdfWorkingCopy::create(path);
+}
+
+void PdfToDocWorker::GetPDFSealData(DocPageDelegate* page, const pdf_info_s* info, int index)
+{
+    for (const pdf_sig_widget_info_s* sig = info ? info->sigs : nullptr; sig; sig = sig->next) {
+        if (sig->page != index)
+            continue;
+        CT_SealData* record = RdPdfSealRecords::baseRecord(*sig);
+        record->certStatus = sig->signer_result == 0 ? 0 : 1;
+        record->pageIndex = sig->page;
+        writeDiagnostics(*sig, *record);
+        page->addCtSealData(record);
+    }
+}
+
+void PdfToDocWorker::onStartPdfToDoc(const QString& filePath)
+{
+    const int request = ++m_request;
+    if (cancelled(request))
+        return;
+    const QString copy = CreateTempFile(filePath);
+    if (copy.isEmpty()) {
+        fail(request, filePath, QStringLiteral("无法读取或复制文件"));
+        return;
+    }
+    ReaderPdf(request, filePath, copy);
+}
+
+void PdfToDocWorker::ReaderPdf(int request, const QString& filePath, const QString& copy)
+{
+    const QString dir = pageImageFolder(copy);
+    if (!RdPrivateFolder::ensure(dir)) {
+        qDebug() << "can't mkPath:" << dir;
+        fail(request, filePath, QStringLiteral("无法创建页面图片目录"), copy);
+        return;
+    }
+    m_filePath.clear();
+    if (!m_document.open(copy)) {
+        fail(request, filePath, QStringLiteral("无法打开 PDF 文件，或文件没有页面"), copy);
+        return;
+    }
+    m_filePath = filePath;
+    auto delegate = std::make_unique<DocDataDelegate>();
+    delegate->setDocumentType(Pdf);
+    delegate->setFilePath(filePath);
+    delegate->setTempPath(copy);
+    delegate->setPageImageDir(dir);
+    delegate->setPageCount(m_document.pageCount());
+    delegate->setPageHeight(m_document.firstPageHeight());
+    delegate->moveToThread(m_receiver);
+    emit documentOpened(request, delegate.release());
+
+    switch (reportPages(request, copy, dir)) {
+    case Done:
+        emit conversionFinished(request);
+        break;
+    case Cancelled:
+        m_document.close();
+        break;
+    case RenderFailed:
+        m_document.close();
+        fail(request, filePath, QStringLiteral("无法绘制页面"));
+        break;
+    case WriteFailed:
+        fail(request, filePath, QStringLiteral("无法写入页面图片"));
+        break;
+    }
+}
+
+// The verification record lives in this scope only, so it is released before the document is.
+PdfToDocWorker::Outcome PdfToDocWorker::reportPages(int request, const QString& copy, const QString& dir)
+{
+    RdPdfVerification verification(m_document.context());
+    for (int i = 0; i < m_document.pageCount(); ++i) {
+        if (cancelled(request))
+            return Cancelled;
+        const QImage image = m_document.renderPage(i, 1.0);
+        if (image.isNull())
+            return RenderFailed;
+        const QString path = pageImagePath(dir, i);
+        if (!image.save(path)) {
+            qDebug() << "cannot write the page image" << path;
+            return WriteFailed;
+        }
+        if (i == 0)
+            verification.verify(copy);
+        emit pageRendered(request, newPage(i, path, verification.info()));
+    }
+    return Done;
+}
+
+DocPageDelegate* PdfToDocWorker::newPage(int index, const QString& imagePath, const pdf_info_s* info) const
+{
+    auto* page = new DocPageDelegate;
+    page->setCurrentIndex(index);
+    page->setPageHeight(m_document.pageHeight(index));
+    page->setPageImagePath(imagePath);
+    GetPDFSealData(page, info, index);
+    page->moveToThread(m_receiver);
+    return page;
+}
+
+void PdfToDocWorker::onChangeZoom()
+{
+    const int request = ++m_request;
+    QPair<double, QString> zoom;
+    {
+        QMutexLocker lock(&m_zoomLock);
+        if (m_zoomRequests.isEmpty())
+            return;
+        zoom = m_zoomRequests.takeFirst();
+    }
+    if (cancelled(request) || !m_document.document())
+        return;
+    switch (loadDocument(request, zoom.first, zoom.second)) {
+    case Done:
+        emit zoomFinished(request);
+        break;
+    case Cancelled:
+        break;
+    case RenderFailed:
+        m_document.close();
+        fail(request, m_filePath, QStringLiteral("无法按新的缩放比例绘制页面"));
+        break;
+    case WriteFailed:
+        fail(request, m_filePath, QStringLiteral("无法写入页面图片"));
+        break;
+    }
+}
+
+PdfToDocWorker::Outcome PdfToDocWorker::loadDocument(int request, double scale, const QString& picPath)
+{
+    qDebug() << "--------------m_scale------------" << scale;
+    for (int i = 0; i < m_document.pageCount(); ++i) {
+        if (cancelled(request))
+            return Cancelled;
+        const QImage image = m_document.renderPage(i, scale);
+        if (image.isNull())
+            return RenderFailed;
+        const QString path = pageImagePath(picPath, i);
+        if (!image.save(path)) {
+            qDebug() << "cannot write the page image" << path;
+            return WriteFailed;
+        }
+    }
+    return Done;
+}
+
+void PdfToDocWorker::fail(int request, const QString& filePath, const QString& reason, const QString& copy)
+{
+    removeFiles(copy);
+    emit failed(request, filePath, reason);
+}
+
+bool PdfToDocWorker::cancelled(int request) const
+{
+    return m_stopping.load() || request <= m_cancelledUpTo.load();
+}
