@@ -78,7 +78,8 @@ QString PdfToDocWorker::CreateTempFile(const QString& path)
 void PdfToDocWorker::GetPDFSealData(DocPageDelegate* page, const pdf_info_s* info, int index)
 {
     for (const pdf_sig_widget_info_s* sig = info ? info->sigs : nullptr; sig; sig = sig->next) {
-        if (sig->page != index)
+        // An unsigned field is no seal, and its record names no page of its own.
+        if (sig->page != index || sig->status == FNK_STATUS_UNSIGNED)
             continue;
         CT_SealData* record = RdPdfSealRecords::baseRecord(*sig);
         record->certStatus = sig->signer_result == 0 ? 0 : 1;

@@ -40,7 +40,7 @@ public:
 
     // The working copy of the file: a new file in the private working folder; empty on failure.
     static QString CreateTempFile(const QString& path);
-    // Adds to page a seal record for every signature of info that lies on page index, in list order.
+    // Adds to page a seal record for every signed field of info that lies on page index, in list order.
     static void GetPDFSealData(DocPageDelegate* page, const pdf_info_s* info, int index);
 
 public slots:
