@@ -126,21 +126,7 @@ void PdfToDocWorker::ReaderPdf(int request, const QString& filePath, const QStri
     delegate->moveToThread(m_receiver);
     emit documentOpened(request, delegate.release());
 
-    switch (reportPages(request, copy, dir)) {
-    case Done:
-        emit conversionFinished(request);
-        break;
-    case Cancelled:
-        m_document.close();
-        break;
-    case RenderFailed:
-        m_document.close();
-        fail(request, filePath, QStringLiteral("无法绘制页面"));
-        break;
-    case WriteFailed:
-        fail(request, filePath, QStringLiteral("无法写入页面图片"));
-        break;
-    }
+    conclude(request, reportPages(request, copy, dir), filePath, &PdfToDocWorker::conversionFinished);
 }
 
 // The verification record lives in this scope only, so it is released before the document is.
@@ -148,16 +134,10 @@ PdfToDocWorker::Outcome PdfToDocWorker::reportPages(int request, const QString& 
 {
     RdPdfVerification verification(m_document.context());
     for (int i = 0; i < m_document.pageCount(); ++i) {
-        if (cancelled(request))
-            return Cancelled;
-        const QImage image = m_document.renderPage(i, 1.0);
-        if (image.isNull())
-            return RenderFailed;
         const QString path = pageImagePath(dir, i);
-        if (!image.save(path)) {
-            qDebug() << "cannot write the page image" << path;
-            return WriteFailed;
-        }
+        const Outcome outcome = writePage(request, i, 1.0, path);
+        if (outcome != Done)
+            return outcome;
         if (i == 0)
             verification.verify(copy);
         emit pageRendered(request, newPage(i, path, verification.info()));
@@ -188,38 +168,53 @@ void PdfToDocWorker::onChangeZoom()
     }
     if (cancelled(request) || !m_document.document())
         return;
-    switch (loadDocument(request, zoom.first, zoom.second)) {
-    case Done:
-        emit zoomFinished(request);
-        break;
-    case Cancelled:
-        break;
-    case RenderFailed:
-        m_document.close();
-        fail(request, m_filePath, QStringLiteral("无法按新的缩放比例绘制页面"));
-        break;
-    case WriteFailed:
-        fail(request, m_filePath, QStringLiteral("无法写入页面图片"));
-        break;
-    }
+    conclude(request, loadDocument(request, zoom.first, zoom.second), m_filePath, &PdfToDocWorker::zoomFinished);
 }
 
 PdfToDocWorker::Outcome PdfToDocWorker::loadDocument(int request, double scale, const QString& picPath)
 {
     qDebug() << "--------------m_scale------------" << scale;
     for (int i = 0; i < m_document.pageCount(); ++i) {
-        if (cancelled(request))
-            return Cancelled;
-        const QImage image = m_document.renderPage(i, scale);
-        if (image.isNull())
-            return RenderFailed;
-        const QString path = pageImagePath(picPath, i);
-        if (!image.save(path)) {
-            qDebug() << "cannot write the page image" << path;
-            return WriteFailed;
-        }
+        const Outcome outcome = writePage(request, i, scale, pageImagePath(picPath, i));
+        if (outcome != Done)
+            return outcome;
     }
     return Done;
+}
+
+PdfToDocWorker::Outcome PdfToDocWorker::writePage(int request, int index, double scale, const QString& path)
+{
+    if (cancelled(request))
+        return Cancelled;
+    const QImage image = m_document.renderPage(index, scale);
+    if (image.isNull())
+        return RenderFailed;
+    if (!image.save(path)) {
+        qDebug() << "cannot write the page image" << path;
+        return WriteFailed;
+    }
+    return Done;
+}
+
+// A document that could not be rendered, or whose request was ended, is released; one whose image
+// could not be written stays open for another try.
+void PdfToDocWorker::conclude(int request, Outcome outcome, const QString& filePath, void (PdfToDocWorker::*done)(int))
+{
+    switch (outcome) {
+    case Done:
+        emit(this->*done)(request);
+        break;
+    case Cancelled:
+        m_document.close();
+        break;
+    case RenderFailed:
+        m_document.close();
+        fail(request, filePath, QStringLiteral("无法绘制页面"));
+        break;
+    case WriteFailed:
+        fail(request, filePath, QStringLiteral("无法写入页面图片"));
+        break;
+    }
 }
 
 void PdfToDocWorker::fail(int request, const QString& filePath, const QString& reason, const QString& copy)

@@ -64,6 +64,9 @@ private:
     Outcome reportPages(int request, const QString& copy, const QString& dir);
     DocPageDelegate* newPage(int index, const QString& imagePath, const pdf_info_s* info) const;
     Outcome loadDocument(int request, double scale, const QString& picPath);
+    // Renders the page at scale into the PNG file at path.
+    Outcome writePage(int request, int index, double scale, const QString& path);
+    void conclude(int request, Outcome outcome, const QString& filePath, void (PdfToDocWorker::*done)(int));
     // Ends the request with the reason; a conversion that reported no page takes its files along.
     void fail(int request, const QString& filePath, const QString& reason, const QString& copy = QString());
     bool cancelled(int request) const;
