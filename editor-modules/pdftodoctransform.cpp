@@ -90,6 +90,7 @@ void PdfToDocTransform::ChangeingZoom()
 
 void PdfToDocTransform::onDocumentOpened(int request, DocDataDelegate* delegate)
 {
+    m_worker->acknowledge();
     if (m_stopped) {
         delete delegate;
         return;
@@ -102,6 +103,7 @@ void PdfToDocTransform::onDocumentOpened(int request, DocDataDelegate* delegate)
 
 void PdfToDocTransform::onPageRendered(int request, DocPageDelegate* page)
 {
+    m_worker->acknowledge();
     if (!reporting(request)) {
         deletePage(page);
         return;
@@ -120,18 +122,21 @@ void PdfToDocTransform::onPageRendered(int request, DocPageDelegate* page)
 
 void PdfToDocTransform::onConversionFinished(int request)
 {
+    m_worker->acknowledge();
     if (reporting(request))
         emit sigConverFinish(m_document);
 }
 
 void PdfToDocTransform::onZoomFinished(int)
 {
+    m_worker->acknowledge();
     if (!m_stopped)
         emit changePicFinish();
 }
 
 void PdfToDocTransform::onFailed(int request, const QString& filePath, const QString& reason)
 {
+    m_worker->acknowledge();
     if (m_stopped || (request == m_request && m_abandoned))
         return;
     if (request == m_request)

@@ -124,6 +124,7 @@ void PdfToDocWorker::ReaderPdf(int request, const QString& filePath, const QStri
     delegate->setPageCount(m_document.pageCount());
     delegate->setPageHeight(m_document.firstPageHeight());
     delegate->moveToThread(m_receiver);
+    publish();
     emit documentOpened(request, delegate.release());
 
     conclude(request, reportPages(request, copy, dir), filePath, &PdfToDocWorker::conversionFinished);
@@ -140,7 +141,9 @@ PdfToDocWorker::Outcome PdfToDocWorker::reportPages(int request, const QString& 
             return outcome;
         if (i == 0)
             verification.verify(copy);
-        emit pageRendered(request, newPage(i, path, verification.info()));
+        DocPageDelegate* page = newPage(i, path, verification.info());
+        publish();
+        emit pageRendered(request, page);
     }
     return Done;
 }
@@ -202,6 +205,7 @@ void PdfToDocWorker::conclude(int request, Outcome outcome, const QString& fileP
 {
     switch (outcome) {
     case Done:
+        publish();
         emit(this->*done)(request);
         break;
     case Cancelled:
@@ -220,7 +224,18 @@ void PdfToDocWorker::conclude(int request, Outcome outcome, const QString& fileP
 void PdfToDocWorker::fail(int request, const QString& filePath, const QString& reason, const QString& copy)
 {
     removeFiles(copy);
+    publish();
     emit failed(request, filePath, reason);
+}
+
+void PdfToDocWorker::acknowledge() const
+{
+    m_published.load(std::memory_order_acquire);
+}
+
+void PdfToDocWorker::publish()
+{
+    m_published.fetch_add(1, std::memory_order_release);
 }
 
 bool PdfToDocWorker::cancelled(int request) const

@@ -37,6 +37,9 @@ public:
     void stopAll();
     // Safe from any thread: the scale and image-path prefix of the next onChangeZoom.
     void queueZoom(double scale, const QString& picPath);
+    // First thing in every slot on the receiving thread: pairs with the release before each signal.
+    // Qt's event queue hands the delegates over behind a futex that ThreadSanitizer cannot see.
+    void acknowledge() const;
 
     // The working copy of the file: a new file in the private working folder; empty on failure.
     static QString CreateTempFile(const QString& path);
@@ -70,6 +73,7 @@ private:
     // Ends the request with the reason; a conversion that reported no page takes its files along.
     void fail(int request, const QString& filePath, const QString& reason, const QString& copy = QString());
     bool cancelled(int request) const;
+    void publish();
 
     QThread* m_receiver;
     RdPdfDocument m_document; // the last conversion's, kept for re-rendering
@@ -77,6 +81,7 @@ private:
     int m_request = 0;        // the number of the request running now
     std::atomic<int> m_cancelledUpTo{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_published{0};
     QMutex m_zoomLock;
     QList<QPair<double, QString>> m_zoomRequests; // guarded by m_zoomLock
 };

@@ -74,6 +74,15 @@ bool looksAlike(const QImage& a, const QImage& b)
     return off * 1000 <= qint64(a.width()) * a.height();
 }
 
+// What ImageMagick's identify makes of an image file: "<format> <width> <height>".
+QString identify(const QString& image)
+{
+    QByteArray out;
+    if (OpensslTool::runTool(QStringLiteral("identify"), {"-format", "%m %w %h", image}, &out) != 0)
+        return QString();
+    return QString::fromLatin1(out).trimmed();
+}
+
 QString fingerprint(const QByteArray& pem)
 {
     QByteArray out;
@@ -267,11 +276,11 @@ void TestPdfToDocTransform::convertsEveryPage()
         QCOMPARE(page->getPageHeight(), 595);
         QCOMPARE(page->getPageImagePath(), folder + QStringLiteral("%1.png").arg(i));
         QVERIFY(page->getCtSealData().isEmpty());
-        QImageReader reader(page->getPageImagePath());
-        QCOMPARE(reader.format(), QByteArray("png"));
         const QImage expected = mutoolDraw(source, i + 1, 72, path("expected.pnm"));
-        QCOMPARE(reader.size(), expected.size());
-        QVERIFY2(looksAlike(reader.read().convertToFormat(QImage::Format_RGB888), expected), qPrintable(QString::number(i)));
+        QCOMPARE(identify(page->getPageImagePath()),
+                 QStringLiteral("PNG %1 %2").arg(expected.width()).arg(expected.height()));
+        const QImage image(page->getPageImagePath());
+        QVERIFY2(looksAlike(image.convertToFormat(QImage::Format_RGB888), expected), qPrintable(QString::number(i)));
     }
     QVERIFY(!QFileInfo::exists(QStringLiteral("img")));
 }
