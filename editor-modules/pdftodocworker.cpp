@@ -9,7 +9,10 @@
 #include "WorkRoot.h"
 #include "pdf/pdf-safe.h"
 
+#include <mupdf/fitz.h>
+
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 #include <QMutexLocker>
 #include <QThread>
@@ -36,6 +39,33 @@ void removeFiles(const QString& copy)
         return;
     WorkRoot::removePath(pageImageFolder(copy));
     RdPdfWorkingCopy::remove(copy);
+}
+
+// Writes the RGB888 image as PNG with MuPDF's own writer (fixed row filter, as mutool writes), which
+// takes a third of the time of Qt's adaptive one. False, with the diagnostic written, on failure.
+bool savePng(fz_context* ctx, const QImage& image, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    fz_pixmap* pixmap = nullptr;
+    char message[256] = "";
+    bool ok = true;
+    fz_var(pixmap);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), image.width(), image.height(), nullptr, 0,
+                                         image.bytesPerLine(), const_cast<uchar*>(image.constBits()));
+        fz_save_pixmap_as_png(ctx, pixmap, name.constData());
+    }
+    fz_always(ctx) fz_drop_pixmap(ctx, pixmap);
+    fz_catch(ctx)
+    {
+        fz_strlcpy(message, fz_caught_message(ctx), sizeof(message));
+        ok = false;
+    }
+    if (!ok)
+        qDebug() << "cannot write the page image" << path << message;
+    return ok;
 }
 
 void writeDiagnostics(const pdf_sig_widget_info_s& sig, const CT_SealData& record)
@@ -192,11 +222,7 @@ PdfToDocWorker::Outcome PdfToDocWorker::writePage(int request, int index, double
     const QImage image = m_document.renderPage(index, scale);
     if (image.isNull())
         return RenderFailed;
-    if (!image.save(path)) {
-        qDebug() << "cannot write the page image" << path;
-        return WriteFailed;
-    }
-    return Done;
+    return savePng(m_document.context(), image, path) ? Done : WriteFailed;
 }
 
 // A document that could not be rendered, or whose request was ended, is released; one whose image

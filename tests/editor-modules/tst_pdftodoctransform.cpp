@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -112,7 +111,6 @@ public:
                     note(QStringLiteral("page %1").arg(index));
                     if (!documents.contains(document))
                         documents << document;
-                    pages << page;
                     if (page != document->getPage(index) || page->getCurrentIndex() != index)
                         mismatched = true;
                     if (onPage)
@@ -141,11 +139,9 @@ public:
     int count(const QString& event) const { return events.count(event); }
     bool ended() const { return count("finish") + count("failed") > 0; }
     DocDataDelegate* document() const { return documents.isEmpty() ? nullptr : documents.last().data(); }
-    QStringList pageEvents() const { return events.filter(QRegularExpression("^(page|open)")); }
 
     QStringList events;
     QList<QPointer<DocDataDelegate>> documents;
-    QList<QPointer<DocPageDelegate>> pages;
     QString failedPath;
     QString reason;
     bool offThread = false;
@@ -303,14 +299,20 @@ void TestPdfToDocTransform::mixedSizesAndZoom()
     QCOMPARE(QImageReader(document->getPage(0)->getPageImagePath()).size(), QSize(300, 400));
     QCOMPARE(QImageReader(document->getPage(1)->getPageImagePath()).size(), QSize(595, 842));
 
+    // An image that cannot be written fails the re-rendering; the document stays open for the next.
+    m_transform->setScale(2.0);
+    QCOMPARE(m_transform->getScale(), 2.0);
+    m_transform->setPicPath(path("no-such-folder/zoomed-"));
+    m_transform->ChangeingZoom();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->count("failed"), 1, kWait);
+    QCOMPARE(receiver->failedPath, mixed);
+
     // Twice the size into the prefix the caller names.
     const QString prefix = path("zoomed-");
-    m_transform->setScale(2.0);
     m_transform->setPicPath(prefix);
-    QCOMPARE(m_transform->getScale(), 2.0);
     m_transform->ChangeingZoom();
     QTRY_COMPARE_WITH_TIMEOUT(receiver->count("zoom"), 1, kWait);
-    QCOMPARE(receiver->events.last(), QStringLiteral("zoom"));
+    QCOMPARE(receiver->events, expectedEvents(2) << "failed" << "zoom");
     for (int i = 0; i < 2; ++i) {
         const QImage zoomed(prefix + QStringLiteral("%1.png").arg(i));
         QCOMPARE(zoomed.size(), QImageReader(document->getPage(i)->getPageImagePath()).size() * 2);
