@@ -41,8 +41,9 @@ void removeFiles(const QString& copy)
     RdPdfWorkingCopy::remove(copy);
 }
 
-// Writes the RGB888 image as PNG with MuPDF's own writer (fixed row filter, as mutool writes), which
-// takes a third of the time of Qt's adaptive one. False, with the diagnostic written, on failure.
+// Writes the RGB888 image as PNG with MuPDF's own writer (one row filter, as mutool writes): Qt's
+// writer tries every filter on every row, which made a conversion twice as slow. False, with the
+// diagnostic written, on failure.
 bool savePng(fz_context* ctx, const QImage& image, const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
