@@ -15,8 +15,8 @@
 #include <vector>
 
 // Writes pictures for a human look, in Chinese and with stand-in icons:
-// <build>/tests/reader/shots/left-panel.png (the side panel with three signatures, and collapsed) and
-// <build>/tests/reader/shots/sign-banner.png (the banner in its five states).
+// <build>/tests/reader/view/shots/left-panel.png (the side panel with three signatures, and collapsed) and
+// <build>/tests/reader/view/shots/sign-banner.png (the banner in its five states).
 class TestRdSignPanelShot : public QObject
 {
     Q_OBJECT

@@ -27,7 +27,7 @@ QString dotIcon(const QTemporaryDir& dir, const QString& name, const QColor& col
 }
 
 // Writes a picture of the page tool, the zoom tool and a filled signature list for a human look:
-// <build>/tests/reader/shots/panel-widgets.png.
+// <build>/tests/reader/shell/shots/panel-widgets.png.
 class TestRdPanelShot : public QObject
 {
     Q_OBJECT
