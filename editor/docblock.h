@@ -1,0 +1,90 @@
+#ifndef DOCBLOCK_H
+#define DOCBLOCK_H
+
+#include "docpage.h"
+
+#include <QGraphicsProxyWidget>
+#include <QSizeF>
+
+class DocLayer;
+class DocPassage;
+class QAction;
+class QMenu;
+
+// The frame that places one content widget on a page: its layer and stacking value, size, mouse
+// zones for resizing and moving, resize grip, focus, menu, removal and the change state that the
+// OFD writer reads (0 written, anything else still to write).
+class DocBlock : public QGraphicsProxyWidget
+{
+    Q_OBJECT
+public:
+    enum { Type = UserType + 1 };
+    // Zones under a point and the frame's armed state.
+    enum Status { None = 0, Resizing = 1, Moving = 2 };
+
+    explicit DocBlock(QGraphicsItem* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~DocBlock() override;
+
+    int type() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    DocPage::Layer Layer() const;
+    DocLayer* getLayer() const;
+    DocPage* getPage() const;
+    DocPassage* getPassage() const;
+    void SetChange(int change);
+    int GetBlockChange() const;
+    bool isInResizeArea(QPointF point) const;
+    int currentStatus(QPointF pos) const;
+    QMenu* getMenu();
+
+public slots:
+    void setLayer(DocLayer* layer);
+    void resize(double w, double h);
+    void resize(QSizeF size);
+    void setZValue(double z);
+    void setPos(double x, double y);
+    // Takes the frame off its scene and layer; whoever holds it (its page, at the latest) deletes it.
+    void remove();
+    void setWidget(QWidget* widget);
+    void setShowBoundaryBox(bool flag);
+
+signals:
+    void signals_blockRemoved(DocBlock* block);
+    void signal_resize(double x, double y, double width, double height);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+
+private slots:
+    void moveToForeground();
+    void moveToBody();
+    void moveToBackground();
+
+private:
+    QAction* newLayerAction(const QString& text, void (DocBlock::*slot)());
+    void moveToLayer(DocPage::Layer target);
+    bool onEditablePage() const;
+    void paintHandle(QPainter* painter) const;
+
+    int status = None;
+    QAction* deleteAction;     // owned
+    QAction* foregroundAction; // owned
+    QAction* bodyAction;       // owned
+    QAction* backgroundAction; // owned
+    QMenu* menu;               // owned; refilled by getMenu
+    DocLayer* layer = nullptr;
+    QSizeF frameSize = QSizeF(-1, -1); // as last given to resize
+    double restingZValue = 200; // the value given through setZValue, back after focus
+    bool showBoundaryBox = false;
+    bool focused = false;
+    int change = 0;
+};
+
+#endif

@@ -1,0 +1,561 @@
+#include "docpage.h"
+
+#include "UnitTool.h"
+#include "docblock.h"
+#include "doclayer.h"
+#include "docpagescene.h"
+#include "docpassage.h"
+#include "tempcanvas.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const double kA4Width = 210;
+const double kA4Height = 297;
+const double kForegroundZ = 1000;
+const double kBodyZ = 0;
+const double kBackgroundZ = -1000;
+const double kCanvasZ = 2000;
+
+// A zoomed length in whole pixels, held to what a widget can take; the tolerance keeps a zoom that
+// came back to 1 through several steps from losing a pixel.
+int zoomedLength(int length, double zoom)
+{
+    return int(std::floor(std::min(length * zoom, double(QWIDGETSIZE_MAX)) + 1e-7));
+}
+}
+
+DocPage::DocPage(QWidget* parent)
+    : QGraphicsView(parent)
+{
+    build(kA4Width, kA4Height, 1.0);
+    setAttribute(Qt::WA_MouseTracking);
+}
+
+DocPage::DocPage(double width, double height, double scale, QWidget* parent)
+    : QGraphicsView(parent)
+{
+    build(width, height, scale);
+    hide();
+}
+
+DocPage::~DocPage()
+{
+    // Removed frames go first: their layer is still there to forget them.
+    for (const QPointer<DocBlock>& block : qAsConst(removedBlocks)) {
+        if (block && !block->scene())
+            delete block.data();
+    }
+    delete foregroundLayer;
+    delete bodyLayer;
+    delete backgroundLayer;
+    delete canvas;
+    setScene(nullptr);
+    delete pageScene;
+    delete mainMenu;
+    delete insertMenu;
+    delete pageMenu;
+    delete insertBlockInfo;
+    delete sealDatas;
+}
+
+void DocPage::build(double width, double height, double scale)
+{
+    // The view has no frame: it would cover a pixel of the page at each edge.
+    setFrameShape(QFrame::NoFrame);
+    setSize(width, height);
+    this->scale = scale;
+    init();
+    canvas = new TempCanvas;
+    canvas->setZValue(kCanvasZ);
+    // Hidden until drawing mode, which sizes it to the page.
+    canvas->setVisible(false);
+    pageScene->addItem(canvas);
+}
+
+void DocPage::init()
+{
+    editedAble = true;
+    setWindowFlags(Qt::WindowFlags());
+    pageScene = new DocPageScene;
+    pageScene->setSceneRect(QRectF(QPointF(0, 0), getSize()));
+    setScene(pageScene);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    foregroundLayer = new DocLayer(Foreground);
+    bodyLayer = new DocLayer(Body);
+    backgroundLayer = new DocLayer(Background);
+    const QList<QPair<DocLayer*, double>> layers = {
+        {foregroundLayer, kForegroundZ}, {bodyLayer, kBodyZ}, {backgroundLayer, kBackgroundZ}};
+    for (const auto& entry : layers) {
+        entry.first->setPage(this);
+        entry.first->setZValue(entry.second);
+    }
+    sealDatas = new QVector<CT_SealData*>;
+    isUsingWorkingArea = false;
+    contentWidth = QWidget::width();
+    contentHeight = QWidget::height();
+    contentX = 0;
+    contentY = 0;
+    initMenu();
+}
+
+void DocPage::initMenu()
+{
+    mainMenu = new QMenu(QStringLiteral("主菜单"));
+    insertMenu = new QMenu(QStringLiteral("插入"));
+    pageMenu = new QMenu(QStringLiteral("页"));
+    textBlockAction = new QAction(QStringLiteral("文本模块"), this);
+    imageBlockAction = new QAction(QStringLiteral("图片模块"), this);
+    tableAction = new QAction(QStringLiteral("表格"), this);
+    settingAction = new QAction(QStringLiteral("设置"), this);
+    beforeAction = new QAction(QStringLiteral("之前"), this);
+    afterAction = new QAction(QStringLiteral("之后"), this);
+    deletePageAction = new QAction(QStringLiteral("删除这页"), this);
+    pageSettingAction = new QAction(QStringLiteral("页设置"), this);
+    connect(beforeAction, &QAction::triggered, this, &DocPage::insertPageBefore);
+    connect(afterAction, &QAction::triggered, this, &DocPage::insertPageAfter);
+    connect(deletePageAction, &QAction::triggered, this, &DocPage::remove);
+    connect(pageSettingAction, &QAction::triggered, this, &DocPage::dialogPageSetting);
+    pageMenu->addActions({afterAction, beforeAction, settingAction});
+    insertMenu->addActions({textBlockAction, imageBlockAction, tableAction});
+    insertMenu->addMenu(pageMenu);
+}
+
+DocPassage* DocPage::getPassage() const
+{
+    return passage;
+}
+
+QSize DocPage::getSize() const
+{
+    return QSize(UnitTool::mmToPixel(pageWidth), UnitTool::mmToPixel(pageHeight));
+}
+
+double DocPage::getWidth() const
+{
+    return pageWidth;
+}
+
+double DocPage::getHeight() const
+{
+    return pageHeight;
+}
+
+double DocPage::getZoom() const
+{
+    return zoom;
+}
+
+bool DocPage::hasBlock(DocBlock* block) const
+{
+    return foregroundLayer->hasBlock(block) || bodyLayer->hasBlock(block) || backgroundLayer->hasBlock(block);
+}
+
+DocLayer* DocPage::getForegroundLayer() const
+{
+    return foregroundLayer;
+}
+
+DocLayer* DocPage::getBodyLayer() const
+{
+    return bodyLayer;
+}
+
+DocLayer* DocPage::getBackgroundLayer() const
+{
+    return backgroundLayer;
+}
+
+DocLayer* DocPage::getLayer(DocPage::Layer layer) const
+{
+    if (layer == Foreground)
+        return foregroundLayer;
+    if (layer == Body)
+        return bodyLayer;
+    return backgroundLayer;
+}
+
+void DocPage::setPageNo(int pageNo)
+{
+    this->pageNo = pageNo;
+}
+
+int DocPage::getCurrentPageNo() const
+{
+    return pageNo;
+}
+
+DocPage* DocPage::getCurrentPage()
+{
+    return this;
+}
+
+void DocPage::setCurrentPageLiving(bool living)
+{
+    currentPageLiving = living;
+}
+
+void DocPage::SetPageStatu(int statu)
+{
+    pageStatu = statu;
+}
+
+int DocPage::GetPageStatu() const
+{
+    return pageStatu;
+}
+
+bool DocPage::isEditedAble() const
+{
+    return editedAble;
+}
+
+DocPage::BlockFlag DocPage::getBlockFlag() const
+{
+    return blockFlag;
+}
+
+void DocPage::setSize(double width, double height)
+{
+    pageWidth = width;
+    pageHeight = height;
+    applyZoomedSize();
+    if (pageScene)
+        pageScene->setSceneRect(QRectF(QPointF(0, 0), getSize()));
+    setBackgroundRole(QPalette::BrightText);
+    setAutoFillBackground(true);
+    if (drawModel)
+        fitCanvas();
+}
+
+void DocPage::applyZoomedSize()
+{
+    const QSize size = getSize();
+    setFixedSize(zoomedLength(size.width(), zoom), zoomedLength(size.height(), zoom));
+}
+
+void DocPage::fitCanvas()
+{
+    const QSize size = getSize();
+    canvas->resizeImage(size.width(), size.height());
+}
+
+void DocPage::setScale(double scale)
+{
+    const double next = zoom * scale;
+    if (!std::isfinite(next) || !(next > 0))
+        return;
+    zoom = next;
+    setTransform(QTransform::fromScale(zoom, zoom));
+    applyZoomedSize();
+    viewport()->update();
+    update();
+}
+
+void DocPage::setPassage(DocPassage* passage)
+{
+    this->passage = passage;
+}
+
+void DocPage::addBlock(DocBlock* block, DocPage::Layer layer)
+{
+    if (!block)
+        return;
+    if (block->scene() != pageScene)
+        pageScene->addItem(block);
+    removedBlocks.removeAll(block);
+    connect(block, &DocBlock::signals_blockRemoved, this, &DocPage::keepRemovedBlock, Qt::UniqueConnection);
+    if (layer == Foreground || layer == Body || layer == Background) {
+        getLayer(layer)->addBlock(block);
+        block->setZValue(layer == Foreground ? kForegroundZ : layer == Body ? kBodyZ : kBackgroundZ);
+        return;
+    }
+    // On no layer the scene keeps it.
+    if (DocLayer* previous = block->getLayer())
+        previous->removeBlock(block);
+    block->setLayer(nullptr);
+}
+
+void DocPage::keepRemovedBlock(DocBlock* block)
+{
+    if (!removedBlocks.contains(block))
+        removedBlocks.append(block);
+}
+
+void DocPage::changeBlockLayer(DocBlock* block, DocPage::Layer layer)
+{
+    if (!hasBlock(block)) {
+        qDebug() << "this page does not has this block.";
+        return;
+    }
+    DocLayer* current = block->getLayer();
+    if (!current) {
+        qDebug() << "This block has no layer";
+        return;
+    }
+    current->removeBlock(block);
+    getLayer(layer)->addBlock(block);
+}
+
+void DocPage::addItem(QGraphicsItem* item)
+{
+    pageScene->addItem(item);
+}
+
+QGraphicsProxyWidget* DocPage::addWidget(QWidget* widget, Qt::WindowFlags wFlags)
+{
+    return pageScene->addWidget(widget, wFlags);
+}
+
+QGraphicsProxyWidget* DocPage::addWidget(QWidget* widget)
+{
+    return pageScene->addWidget(widget);
+}
+
+void DocPage::setBlockFlag(DocPage::BlockFlag flag)
+{
+    blockFlag = flag;
+}
+
+void DocPage::setInsertBlockType(DocPage::InsertBlockInfo blockInfo)
+{
+    if (!insertBlockInfo)
+        insertBlockInfo = new InsertBlockInfo;
+    *insertBlockInfo = blockInfo;
+}
+
+DocPage::InsertBlockInfo DocPage::insertInfo() const
+{
+    return insertBlockInfo ? *insertBlockInfo : InsertBlockInfo();
+}
+
+void DocPage::remove()
+{
+    if (passage)
+        passage->removePage(this);
+}
+
+void DocPage::setWorkingArea(bool isUsingWorkingArea, double contentWidth, double contentHeight, double contentX,
+                             double contentY)
+{
+    this->isUsingWorkingArea = isUsingWorkingArea;
+    this->contentWidth = contentWidth;
+    this->contentHeight = contentHeight;
+    this->contentX = contentX;
+    this->contentY = contentY;
+}
+
+void DocPage::insertPageBefore()
+{
+    if (passage)
+        passage->insertPage(nullptr, passage->getLastedActivedPageIndex());
+}
+
+void DocPage::insertPageAfter()
+{
+    if (passage)
+        passage->insertPage(nullptr, passage->getLastedActivedPageIndex() + 1);
+}
+
+void DocPage::dialogPageSetting()
+{
+    if (passage)
+        passage->activatePageDialog();
+}
+
+void DocPage::setEditedAble(bool flag)
+{
+    editedAble = flag;
+    if (!flag)
+        blockFlag = Idle;
+}
+
+void DocPage::onChangeDrawStatus(bool status)
+{
+    drawModel = status;
+    if (status)
+        fitCanvas();
+    canvas->setVisible(status);
+}
+
+QMenu* DocPage::getMenu(QList<QGraphicsItem*>& items)
+{
+    mainMenu->clear();
+    if (items.isEmpty()) {
+        addPageEntries();
+        return mainMenu;
+    }
+    if (items.size() == 1) {
+        DocBlock* frame = qgraphicsitem_cast<DocBlock*>(items.first());
+        return frame ? frame->getMenu() : mainMenu;
+    }
+    for (QGraphicsItem* item : qAsConst(items)) {
+        if (DocBlock* frame = qgraphicsitem_cast<DocBlock*>(item))
+            mainMenu->addMenu(frame->getMenu());
+    }
+    mainMenu->addSeparator();
+    addPageEntries();
+    return mainMenu;
+}
+
+void DocPage::addPageEntries()
+{
+    mainMenu->addMenu(insertMenu);
+    mainMenu->addAction(deletePageAction);
+    mainMenu->addAction(pageSettingAction);
+}
+
+void DocPage::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!editedAble)
+        return;
+    QList<QGraphicsItem*> found = items(event->pos());
+    QMenu* menu = getMenu(found);
+    startPos = event->pos();
+    menu->exec(event->globalPos());
+}
+
+DocBlock* DocPage::frameAt(const QPointF& point) const
+{
+    const QList<QGraphicsItem*> found = pageScene->items(point, Qt::IntersectsItemShape, Qt::DescendingOrder);
+    return found.isEmpty() ? nullptr : qgraphicsitem_cast<DocBlock*>(found.first());
+}
+
+void DocPage::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF pointer = mapToScene(event->pos());
+    if (blockFlag == PlacingSeal)
+        finishSealPlacing();
+    if (drawModel)
+        canvas->doPressEvent(pointer);
+    if (!editedAble)
+        return;
+    if (blockFlag == ReadyToDraw) {
+        blockFlag = Drawing;
+        startPos = pointer;
+        currentPos = pointer;
+    } else if (blockFlag == Idle) {
+        pressIdle(pointer);
+    }
+    QGraphicsView::mousePressEvent(event);
+    viewport()->update();
+}
+
+void DocPage::finishSealPlacing()
+{
+    blockFlag = Idle;
+    viewport()->setCursor(Qt::ArrowCursor);
+    if (passage)
+        connect(this, &DocPage::signals_FinshSigned, passage, &DocPassage::signals_FinshSeal, Qt::UniqueConnection);
+    emit signals_FinshSigned();
+}
+
+void DocPage::pressIdle(const QPointF& pointer)
+{
+    startPos = pointer;
+    DocBlock* frame = frameAt(pointer);
+    if (!frame)
+        return;
+    currentBlock = frame;
+    // The frame shows this cursor over the zone that moves it.
+    if (frame->cursor().shape() == Qt::SizeAllCursor)
+        blockFlag = Moving;
+}
+
+void DocPage::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pointer = mapToScene(event->pos());
+    if (drawModel) {
+        canvas->doMoveEvent(pointer);
+        viewport()->update();
+    }
+    if (!editedAble)
+        return;
+    QGraphicsView::mouseMoveEvent(event);
+    if (blockFlag == Drawing) {
+        currentPos = pointer;
+        viewport()->update();
+    } else if (blockFlag == Moving) {
+        currentPos = pointer;
+        if (currentBlock) {
+            const QPointF moved = currentBlock->pos() + currentPos - startPos;
+            currentBlock->setPos(moved.x(), moved.y());
+        }
+        else
+            blockFlag = Idle;
+        startPos = pointer;
+        viewport()->update();
+    } else if (blockFlag == Idle) {
+        startPos = pointer;
+    }
+}
+
+void DocPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF pointer = mapToScene(event->pos());
+    if (drawModel)
+        canvas->doReleaseEvent(pointer);
+    if (!editedAble)
+        return;
+    if (blockFlag == Drawing)
+        addDrawnBlock(pointer);
+    if (blockFlag != Idle) {
+        blockFlag = Idle;
+        viewport()->setCursor(Qt::ArrowCursor);
+    }
+    viewport()->update();
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void DocPage::addDrawnBlock(const QPointF& pointer)
+{
+    QPointF corner = startPos;
+    QPointF end = pointer;
+    const QRectF box = UnitTool::getBox(corner, end);
+    DocBlock* block = new DocBlock;
+    block->setPos(box.x(), box.y());
+    block->resize(box.size());
+    block->SetChange(1);
+    addBlock(block, insertInfo().layer);
+}
+
+void DocPage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (editedAble)
+        QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void DocPage::focusInEvent(QFocusEvent* event)
+{
+    if (editedAble)
+        QGraphicsView::focusInEvent(event);
+    currentPageLiving = true;
+    emit signals_page_actived(this);
+}
+
+void DocPage::focusOutEvent(QFocusEvent* event)
+{
+    currentPageLiving = false;
+    if (editedAble)
+        QGraphicsView::focusOutEvent(event);
+}
+
+void DocPage::paintEvent(QPaintEvent* event)
+{
+    QGraphicsView::paintEvent(event);
+    if (blockFlag != Drawing)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(Qt::blue));
+    painter.drawRect(UnitTool::getBox(mapFromScene(startPos), mapFromScene(currentPos)));
+}

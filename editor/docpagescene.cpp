@@ -1,0 +1,8 @@
+#include "docpagescene.h"
+
+DocPageScene::DocPageScene(QObject* parent)
+    : QGraphicsScene(parent)
+{
+}
+
+DocPageScene::~DocPageScene() = default;
