@@ -3,9 +3,9 @@
 #include "pdftodocworker.h"
 
 #include "CT_SealData.h"
+#include "rdlog.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QThread>
 
 PdfToDocTransform::PdfToDocTransform(QObject* parent)
@@ -33,7 +33,7 @@ void PdfToDocTransform::connectWorker()
                                   SLOT(onStartPdfToDoc(const QString&)))
         && connect(this, SIGNAL(SignalsChangeZoom()), m_worker, SLOT(onChangeZoom()));
     if (!requests)
-        qWarning() << "PdfToDocTransform: the requests cannot reach the worker";
+        qCWarning(lcPdf) << "PdfToDocTransform: the requests cannot reach the worker";
     connect(m_worker, &PdfToDocWorker::documentOpened, this, &PdfToDocTransform::onDocumentOpened,
             Qt::QueuedConnection);
     connect(m_worker, &PdfToDocWorker::pageRendered, this, &PdfToDocTransform::onPageRendered, Qt::QueuedConnection);

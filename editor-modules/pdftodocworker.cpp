@@ -3,6 +3,8 @@
 #include "rdpdfsealrecords.h"
 #include "rdpdfverification.h"
 #include "rdpdfworkingcopy.h"
+#include "rdlog.h"
+#include "rdmupdfmessages.h"
 #include "rdprivatefolder.h"
 
 #include "CT_SealData.h"
@@ -11,7 +13,6 @@
 
 #include <mupdf/fitz.h>
 
-#include <QDebug>
 #include <QFile>
 #include <QImage>
 #include <QMutexLocker>
@@ -65,15 +66,15 @@ bool savePng(fz_context* ctx, const QImage& image, const QString& path)
         ok = false;
     }
     if (!ok)
-        qDebug() << "cannot write the page image" << path << message;
+        qCWarning(lcPdf) << "cannot write the page image" << path << message;
     return ok;
 }
 
 void writeDiagnostics(const pdf_sig_widget_info_s& sig, const CT_SealData& record)
 {
-    qDebug() << "--------------sign_cert result:------------" << sig.signer_result;
-    qDebug() << "getSignCertFromCertChain sig_info chain" << record.signCert;
-    qDebug() << "getSignCertFromCertChain lenght:" << sig.signer_chain_len;
+    qCDebug(lcPdf) << "--------------sign_cert result:------------" << sig.signer_result;
+    qCDebug(lcPdf) << "getSignCertFromCertChain sig_info chain" << record.signCert;
+    qCDebug(lcPdf) << "getSignCertFromCertChain lenght:" << sig.signer_chain_len;
 }
 
 } // namespace
@@ -137,7 +138,7 @@ void PdfToDocWorker::ReaderPdf(int request, const QString& filePath, const QStri
 {
     const QString dir = pageImageFolder(copy);
     if (!RdPrivateFolder::ensure(dir)) {
-        qDebug() << "can't mkPath:" << dir;
+        qCWarning(lcPdf) << "can't mkPath:" << dir;
         fail(request, filePath, QStringLiteral("无法创建页面图片目录"), copy);
         return;
     }
@@ -147,6 +148,7 @@ void PdfToDocWorker::ReaderPdf(int request, const QString& filePath, const QStri
         return;
     }
     m_filePath = filePath;
+    rdForwardMuPdfMessages(m_document.context());
     auto delegate = std::make_unique<DocDataDelegate>();
     delegate->setDocumentType(Pdf);
     delegate->setFilePath(filePath);
@@ -207,7 +209,7 @@ void PdfToDocWorker::onChangeZoom()
 
 PdfToDocWorker::Outcome PdfToDocWorker::loadDocument(int request, double scale, const QString& picPath)
 {
-    qDebug() << "--------------m_scale------------" << scale;
+    qCDebug(lcPdf) << "--------------m_scale------------" << scale;
     for (int i = 0; i < m_document.pageCount(); ++i) {
         const Outcome outcome = writePage(request, i, scale, pageImagePath(picPath, i));
         if (outcome != Done)
