@@ -29,6 +29,7 @@ DocTable::DocTable(QWidget*)
 DocTable::DocTable(int rows, int columns)
     : DocTextBlock(0.0), table(textCursor().insertTable(heldCount(rows), heldCount(columns)))
 {
+    setTextCursor(table->firstCursorPosition());
     init();
 }
 
@@ -281,7 +282,10 @@ void DocTable::selectedCells(QTextCursor& cursor)
     cursor.selectedTableCells(&firstRow, &numRows, &firstColumn, &numColumns);
     if (firstRow != -1 || numRows != -1 || firstColumn != -1 || numColumns != -1)
         return;
-    const QTextTableCell cell = table->cellAt(cursor);
+    // A cursor outside the table stands for the first cell, where the table puts it back.
+    QTextTableCell cell = table->cellAt(cursor);
+    if (!cell.isValid())
+        cell = table->cellAt(0, 0);
     firstRow = cell.row();
     numRows = cell.rowSpan();
     firstColumn = cell.column();
