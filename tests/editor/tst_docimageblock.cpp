@@ -156,10 +156,7 @@ void TestDocImageBlock::propertiesFromTheDialog()
 void TestDocImageBlock::changeImageRefusesANonPicture()
 {
     const QString notAPicture = dir.filePath(QStringLiteral("notes.txt"));
-    QFile file(notAPicture);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("plain text");
-    file.close();
+    QVERIFY(writeFile(notAPicture, "plain text"));
     DocImageBlock image;
     QPixmap pixmap = filled(40, 20, Qt::red);
     image.setImage(pixmap);

@@ -31,17 +31,6 @@ TempCanvas* canvasOf(DocPage* page)
     return nullptr;
 }
 
-bool hasColour(const QImage& image, const QRect& area, const QColor& colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (near(image, QPoint(x, y), colour, 60))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Something drawn there in black, antialiased or not.
 bool hasInk(const QImage& image, const QRect& area)
 {

@@ -58,17 +58,6 @@ DocBlock* frameOf(const QString& kind)
     return frame;
 }
 
-bool hasColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 40)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (near(image, QPoint(x, y), colour, tolerance))
-                return true;
-        }
-    }
-    return false;
-}
-
 const QColor kGrid(158, 82, 10);
 }
 
@@ -372,10 +361,7 @@ void TestPageBlocks::addImage()
 void TestPageBlocks::addImageRefusesANonPicture()
 {
     const QString file = dir.filePath(QStringLiteral("notes.txt"));
-    QFile notes(file);
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("not a picture");
-    notes.close();
+    QVERIFY(writeFile(file, "not a picture"));
     QString title;
     QString text;
     answerModals({chooseFile(file), readMessage(&title, &text)});
