@@ -42,6 +42,7 @@ public:
     QByteArray tsaCert;
     int certLevel = 0;
     int certifyMode = 0;
+    bool visible = true; // false: nothing of it shows on its page (an invisible PDF signature)
 };
 
 #endif

@@ -25,11 +25,12 @@
 #include "CT_SealData.h"
 #include "WorkRoot.h"
 #include "ZipTool.h"
+#include "rdlog.h"
+#include "rdsavequestion.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -66,6 +67,21 @@ const char kMenuBarStyle[] =
     "QMenu::item:selected:disabled {background: rgb(231, 231, 231);}"
     "QMenu::icon:checked {background: rgb(241, 249, 246); border: 1px solid rgb(162, 219, 188);}"
     "QMenu::icon{padding:5px 0px 5px 10px}";
+
+// The reason a PDF file did not open, as the user reads it.
+QString pdfFailureText(RdPdfFailure failure)
+{
+    switch (failure) {
+    case RdPdfFailure::Password:
+        return QStringLiteral("文档受密码保护，无法打开");
+    case RdPdfFailure::Certificate:
+        return QStringLiteral("文档已使用证书加密，暂不支持打开");
+    case RdPdfFailure::WorkingCopy:
+        return QStringLiteral("无法在临时文件夹中建立文档的副本");
+    default:
+        return QStringLiteral("文件已损坏或不是完整的PDF文档");
+    }
+}
 
 // The commands that need an open document, in the order they are switched.
 const QList<ActionType> kDocumentActions = {Save,
@@ -171,7 +187,7 @@ void PassageMainWindow::initStyle()
 {
     QFile file(QString::fromLatin1(kStyleSheet));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "qss load failed";
+        qCDebug(lcReader) << Q_FUNC_INFO << "qss load failed";
         return;
     }
     setStyleSheet(QString::fromUtf8(file.readAll()));
@@ -329,14 +345,14 @@ void PassageMainWindow::setNoDocEnable(bool enable)
 void PassageMainWindow::onActionTrigger(bool)
 {
     const ActionType type = actionMap.value(qobject_cast<QAction*>(sender()), NoAction);
-    qDebug() << Q_FUNC_INFO << type;
+    qCDebug(lcReader) << Q_FUNC_INFO << type;
     onActionType(type);
 }
 
 void PassageMainWindow::onToolItemClicked()
 {
     const ActionType type = toolItemMap.value(qobject_cast<RdToolBarItem*>(sender()), NoAction);
-    qDebug() << Q_FUNC_INFO << type;
+    qCDebug(lcReader) << Q_FUNC_INFO << type;
     onActionType(type);
 }
 
@@ -423,7 +439,7 @@ void PassageMainWindow::openFile()
                                                             tr("OFD/PDF files(*.ofd *.pdf)"));
     if (filePath.isEmpty())
         return;
-    qDebug() << filePath;
+    qCDebug(lcReader) << filePath;
     openFile(filePath);
     initCertAndStampPath();
 }
@@ -571,7 +587,7 @@ void PassageMainWindow::stopLoaders()
 
 void PassageMainWindow::changeCurrentPassage(int index)
 {
-    qDebug() << "index " << index;
+    qCDebug(lcReader) << "index " << index;
     RdCenterWidget* tab = centerWidgets.value(index, nullptr);
     if (!tab)
         return;
@@ -587,13 +603,36 @@ RdCenterWidget* PassageMainWindow::curCenterWidget() const
 
 void PassageMainWindow::closePassageRequest(int index)
 {
-    RdCenterWidget* tab = centerWidgets.value(index, nullptr);
-    if (!tab)
-        return;
+    if (RdCenterWidget* tab = centerWidgets.value(index, nullptr))
+        closeTab(tab);
+}
+
+bool PassageMainWindow::closeTab(RdCenterWidget* tab)
+{
+    if (tab->isModify()) {
+        const RdSaveQuestion::Answer answer = RdSaveQuestion::ask(this);
+        // A failed save has told the user why; the tab and its seal stay.
+        if (answer == RdSaveQuestion::Cancel || (answer == RdSaveQuestion::Save && !tab->saveFile()))
+            return false;
+    }
+    discardTab(tab);
+    return true;
+}
+
+void PassageMainWindow::discardTab(RdCenterWidget* tab)
+{
     if (RdParseOfd* loader = parseMap.key(tab, nullptr))
         stopLoader(loader);
+    tab->clearTemp();
     // Taking in what the loaders sent may have closed other tabs.
     removeTab(centerWidgets.indexOf(tab));
+}
+
+void PassageMainWindow::discardDocuments()
+{
+    stopLoaders();
+    while (!centerWidgets.isEmpty())
+        discardTab(centerWidgets.last());
 }
 
 void PassageMainWindow::removeTab(int index)
@@ -627,7 +666,7 @@ void PassageMainWindow::saveFileAs()
     if (target.isEmpty())
         return;
     if (!QFileInfo(tab->getTempPath()).isDir() || !ZipTool::compressDir(target, tab->getTempPath(), false))
-        qWarning() << "Save as failed:" << target;
+        qCWarning(lcReader) << "Save as failed:" << target;
 }
 
 void PassageMainWindow::printPassage()
@@ -680,24 +719,15 @@ void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo_st& cerInf
     m_certificateDialog->exec();
 }
 
-// Every document is visited: one with an unsaved seal is saved when the user asks for it, and its
-// working data goes only once the save succeeded; the window closes in every case.
+// The documents are closed in turn, each as its own tab would be; one that stays (取消, or a
+// failed save) keeps the window open with it.
 void PassageMainWindow::closeEvent(QCloseEvent* event)
 {
-    stopLoaders();
     const QList<RdCenterWidget*> tabs = centerWidgets;
     for (RdCenterWidget* tab : tabs) {
-        if (!tab->isModify()) {
-            tab->clearTemp();
-            continue;
-        }
-        const QMessageBox::StandardButton answer =
-            QMessageBox::question(nullptr, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        // The tab has told the user when its save failed; its working data stays.
-        if (answer == QMessageBox::Yes && tab->saveFile()) {
-            tab->clearTemp();
-            removeTab(centerWidgets.indexOf(tab));
+        if (centerWidgets.contains(tab) && !closeTab(tab)) {
+            event->ignore();
+            return;
         }
     }
     event->accept();
@@ -707,7 +737,7 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
 {
     RdPdfOpening opening;
     if (!opening.open(filePath)) {
-        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        showPdfFailure(filePath, opening.failure());
         return;
     }
     setNoDocEnable(true);
@@ -736,7 +766,7 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
     });
     if (!loaded) {
         removeTab(centerWidgets.indexOf(tab));
-        showMessage(tr("\"%1\" cannot be opened as a PDF document.").arg(filePath));
+        showPdfFailure(filePath, opening.failure());
         return;
     }
     // The working copy becomes the tab's only now: a failed opening removes it itself.
@@ -759,7 +789,7 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
         return;
     RdPkiDelegate* holder = tab->getCurrenRdPkiDelegate(page);
     if (!holder) {
-        qWarning() << "No seal holder for page" << page << "; the new signature is not listed";
+        qCWarning(lcReader) << "No seal holder for page" << page << "; the new signature is not listed";
         delete record;
         return;
     }
@@ -770,6 +800,13 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
 void PassageMainWindow::showMessage(const QString& text)
 {
     QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+void PassageMainWindow::showPdfFailure(const QString& filePath, RdPdfFailure failure)
+{
+    const QString text = tr("\"%1\" cannot be opened as a PDF document.").arg(filePath);
+    QMessageBox::warning(this, QStringLiteral("提示"), text + QLatin1Char('\n') + pdfFailureText(failure),
+                         QMessageBox::Ok);
 }
 
 QString PassageMainWindow::droppedFile(const QMimeData* data)

@@ -1,5 +1,6 @@
 #include "rdpdfsealrecords.h"
 
+#include "rdlog.h"
 #include "rdpkidelegate.h"
 
 #include "CT_SealData.h"
@@ -7,7 +8,6 @@
 #include "pdf/pdf-safe.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 namespace {
 
@@ -43,9 +43,15 @@ QString timeText(int64_t seconds)
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// A field without a signature value holds nothing to check: it is no signature, valid or not.
+bool isEmptyField(const pdf_sig_widget_info_s& sig)
+{
+    return sig.status == FNK_STATUS_UNSIGNED && sig.p7_len <= 0;
+}
+
 void writeDiagnostic(const pdf_sig_widget_info_s& sig)
 {
-    qDebug() << "--------------sign_cert result:------------" << sig.signer_result;
+    qCDebug(lcPdf) << "--------------sign_cert result:------------" << sig.signer_result;
 }
 
 } // namespace
@@ -64,6 +70,7 @@ CT_SealData* RdPdfSealRecords::baseRecord(const pdf_sig_widget_info_s& sig)
     record->signMethod = algorithmText(sig.sign_alg);
     record->signCert = chainText(sig.signer_chain, sig.signer_chain_len);
     record->signTime = timeText(sig.sign_time);
+    record->visible = sig.visible != 0;
     return record;
 }
 
@@ -91,7 +98,7 @@ void RdPdfSealRecords::addPageRecords(RdPkiDelegate* holder, const pdf_info_s* i
     if (!holder || !info)
         return;
     for (const pdf_sig_widget_info_s* sig = info->sigs; sig; sig = sig->next) {
-        if (sig->page == page)
+        if (sig->page == page && !isEmptyField(*sig))
             holder->addCtSealData(pageRecord(*sig));
     }
 }
@@ -103,6 +110,8 @@ CT_SealData* RdPdfSealRecords::newestRecord(const pdf_info_s* info, int page)
         return nullptr;
     while (last->next)
         last = last->next;
+    if (isEmptyField(*last))
+        return nullptr;
     CT_SealData* record = baseRecord(*last);
     record->pageIndex = page;
     writeDiagnostic(*last);

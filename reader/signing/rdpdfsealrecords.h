@@ -14,10 +14,11 @@ public:
     RdPdfSealRecords() = delete;
 
     // Adds to holder a record for every signature of info that lies on page, in list order, with
-    // its certification, long-term validation and timestamp.
+    // its certification, long-term validation and timestamp. Fields without a signature value get
+    // no record.
     static void addPageRecords(RdPkiDelegate* holder, const pdf_info_s* info, int page);
     // The record of the newest signature (the last of the list) after a signing, placed on page; null
-    // for an empty list.
+    // for an empty list or an empty last field.
     static CT_SealData* newestRecord(const pdf_info_s* info, int page);
 
 private:

@@ -1,8 +1,8 @@
 #include "rdpdfverification.h"
 
 #include "pdf/pdf-safe.h"
+#include "rdlog.h"
 
-#include <QDebug>
 #include <QFile>
 
 // MuPDF's errors are caught in a plain function: fz_try is setjmp/longjmp, so no C++ object with a
@@ -43,7 +43,7 @@ bool RdPdfVerification::verify(const QString& path)
     char message[256] = "";
     if (runVerification(m_ctx, name.constData(), m_info.get(), message, sizeof(message)))
         return true;
-    qDebug() << "cannot verify the signatures:" << message;
+    qCDebug(lcPdf) << "cannot verify the signatures:" << message;
     clear();
     return false;
 }

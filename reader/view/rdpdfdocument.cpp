@@ -1,11 +1,14 @@
 #include "rdpdfdocument.h"
 
+#include "rdlog.h"
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>
 
-#include <QDebug>
+#include <cstring>
+
 #include <QFile>
+#include <QLatin1String>
 
 // MuPDF's errors are caught in plain functions: fz_try is setjmp/longjmp, so no C++ object with a
 // destructor lives inside it.
@@ -13,7 +16,10 @@ namespace {
 
 const size_t kMessageSize = 256;
 
-enum OpenStep { Registering, Opening, Counting, Measuring, Opened };
+enum OpenStep { Registering, Opening, Unlocking, Counting, Measuring, Opened };
+
+// MuPDF names the security handler it does not have.
+const char kCertificateHandler[] = "Adobe.PubSec";
 
 void keepMessage(fz_context* ctx, char* message)
 {
@@ -40,6 +46,10 @@ OpenStep openDocument(fz_context* ctx, const char* path, fz_document** doc, int*
         fz_register_document_handlers(ctx);
         step = Opening;
         *doc = fz_open_document(ctx, path);
+        // The empty password was tried; an encrypted file would render as blank pages.
+        step = Unlocking;
+        if (fz_needs_password(ctx, *doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "a password is needed");
         step = Counting;
         *count = fz_count_pages(ctx, *doc);
         step = Measuring;
@@ -116,14 +126,24 @@ const char* stepDiagnostic(OpenStep step)
 {
     switch (step) {
     case Registering:
-        return "cannot register document handlers:";
+        return "cannot register document handlers for";
     case Opening:
-        return "cannot open document:";
+    case Unlocking:
+        return "cannot open";
     case Counting:
-        return "cannot count number of pages:";
+        return "cannot count the pages of";
     default:
-        return "cannot load the first page:";
+        return "cannot load the first page of";
     }
+}
+
+RdPdfFailure stepFailure(OpenStep step, const char* message)
+{
+    if (step == Unlocking)
+        return RdPdfFailure::Password;
+    if (step == Opening && std::strstr(message, kCertificateHandler))
+        return RdPdfFailure::Certificate;
+    return RdPdfFailure::Damaged;
 }
 
 } // namespace
@@ -136,31 +156,47 @@ RdPdfDocument::~RdPdfDocument()
 bool RdPdfDocument::open(const QString& path)
 {
     close();
+    m_failure = RdPdfFailure::Damaged;
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
     if (!m_ctx) {
-        qDebug() << "cannot create mupdf context";
+        qCWarning(lcPdf) << "cannot create a MuPDF context for" << path;
         return false;
     }
+    m_log.collect(m_ctx);
     const QByteArray name = QFile::encodeName(path);
     char message[kMessageSize] = "";
     float top = 0;
     const OpenStep step = openDocument(m_ctx, name.constData(), &m_doc, &m_pageCount, &top, message);
     if (step != Opened) {
-        qDebug() << stepDiagnostic(step) << message;
+        m_failure = stepFailure(step, message);
+        // MuPDF's own report of the failure is among the messages kept.
+        finishOpening(QLatin1String(stepDiagnostic(step)) + QLatin1Char(' ') + path);
         close();
         return false;
     }
     if (m_pageCount < 1) {
-        qDebug() << "page number out of range: " << 1 << "page count:" << m_pageCount;
+        finishOpening(QStringLiteral("no pages in %1").arg(path));
         close();
         return false;
     }
+    m_failure = RdPdfFailure::None;
     m_firstPageHeight = UnitTool::toInt(top);
     return true;
 }
 
+RdPdfFailure RdPdfDocument::failure() const
+{
+    return m_failure;
+}
+
+void RdPdfDocument::finishOpening(const QString& line)
+{
+    m_log.finish(line);
+}
+
 void RdPdfDocument::close()
 {
+    m_log.finish(QString());
     release(&m_ctx, &m_doc);
     m_pageCount = 0;
     m_firstPageHeight = 0;
@@ -211,7 +247,7 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
         }
     }
     if (image.isNull())
-        qDebug() << "cannot render page: %s\n" << message;
+        qCWarning(lcPdf).noquote() << "cannot render page" << page + 1 << ":" << message;
     return image;
 }
 
@@ -223,7 +259,7 @@ bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, 
     char message[kMessageSize] = "";
     const int count = countPages(ctx, doc, message);
     if (count < 0) {
-        qDebug() << "cannot count number of pages:" << message;
+        qCDebug(lcPdf) << "cannot count number of pages:" << message;
         return false;
     }
     for (int i = 0; i < count && i <= last; ++i) {
@@ -237,6 +273,7 @@ bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, 
 
 void RdPdfDocument::handOver(fz_context** ctx, fz_document** doc)
 {
+    m_log.finish(QString());
     *ctx = m_ctx;
     *doc = m_doc;
     m_ctx = nullptr;

@@ -1,6 +1,9 @@
 #ifndef RDPDFDOCUMENT_H
 #define RDPDFDOCUMENT_H
 
+#include "rdpdffailure.h"
+#include "rdpdflog.h"
+
 #include <QImage>
 #include <QString>
 
@@ -10,7 +13,8 @@ struct fz_context;
 struct fz_document;
 
 // One PDF document opened with MuPDF for a tab, on the GUI thread: its context (no locks, unlimited
-// store), the document, the page count and the first page's height.
+// store), the document, the page count and the first page's height. What MuPDF reports while the
+// document opens goes to the log as one line (finishOpening), never to the terminal.
 //
 // Ownership: the object owns both handles until handOver gives them away, and releases them once:
 // the document first (the pages it loaded are dropped before), then the context.
@@ -21,9 +25,13 @@ public:
     ~RdPdfDocument();
 
     // Makes the context, registers the handlers, opens the file and counts its pages (at least one)
-    // and reads the first page's height. False, with the diagnostic written and both released,
-    // when a step fails.
+    // and reads the first page's height. False, with the diagnostic written, the reason kept and
+    // both released, when a step fails; a file that needs a password is not opened.
     bool open(const QString& path);
+    // Why the last open failed.
+    RdPdfFailure failure() const;
+    // Writes what MuPDF reported since open as one log line, with line before it.
+    void finishOpening(const QString& line = QString());
     // Drops the document and the context.
     void close();
 
@@ -55,6 +63,8 @@ private:
     fz_document* m_doc = nullptr;  // owned
     int m_pageCount = 0;
     int m_firstPageHeight = 0;
+    RdPdfFailure m_failure = RdPdfFailure::None;
+    RdPdfLog m_log;
 };
 
 #endif

@@ -18,12 +18,23 @@ bool RdPdfOpening::open(const QString& filePath)
     m_document.close();
     RdPdfWorkingCopy::remove(m_workingCopy);
     m_workingCopy = RdPdfWorkingCopy::create(filePath);
-    if (m_workingCopy.isEmpty() || !m_document.open(m_workingCopy)) {
+    if (m_workingCopy.isEmpty()) {
+        m_failure = RdPdfFailure::WorkingCopy;
+        return false;
+    }
+    if (!m_document.open(m_workingCopy)) {
+        m_failure = m_document.failure();
         RdPdfWorkingCopy::remove(m_workingCopy);
         m_workingCopy.clear();
         return false;
     }
+    m_failure = RdPdfFailure::None;
     return true;
+}
+
+RdPdfFailure RdPdfOpening::failure() const
+{
+    return m_failure;
 }
 
 QString RdPdfOpening::workingCopy() const
@@ -42,6 +53,7 @@ bool RdPdfOpening::loadPages(const PageSink& sink)
     for (int i = 0; i < m_document.pageCount(); ++i) {
         const QImage image = m_document.renderPage(i, 1.0);
         if (image.isNull()) {
+            m_failure = RdPdfFailure::Damaged;
             // The records go with the context they were made in.
             verification.clear();
             m_document.close();
@@ -53,6 +65,7 @@ bool RdPdfOpening::loadPages(const PageSink& sink)
         RdPdfSealRecords::addPageRecords(holder, verification.info(), i);
         sink(i, image, holder);
     }
+    m_document.finishOpening();
     return true;
 }
 

@@ -28,12 +28,15 @@ public:
     // Makes the working copy and opens it. False, with the diagnostic written and nothing left
     // behind, when either fails.
     bool open(const QString& filePath);
+    // Why open or loadPages failed.
+    RdPdfFailure failure() const;
     QString workingCopy() const;
     const RdPdfDocument& document() const;
 
     // Renders every page and hands it to sink; the signatures are verified once, before the first
     // page is handed on. False when a page cannot be rendered: the document is released then,
-    // once, and the pages already handed on stay the receiver's.
+    // once, and the pages already handed on stay the receiver's. The opening's MuPDF messages are
+    // logged as one line at the end.
     bool loadPages(const PageSink& sink);
 
     // The tab takes the MuPDF handles and the working copy.
@@ -44,6 +47,7 @@ private:
 
     RdPdfDocument m_document;
     QString m_workingCopy; // removed with the opening unless handed over
+    RdPdfFailure m_failure = RdPdfFailure::None;
 };
 
 #endif

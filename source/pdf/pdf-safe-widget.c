@@ -272,9 +272,8 @@ void verify_cert(pdf_sig_widget_info_s *rec)
 	verify_cert_info(skip, at, rec->gm_sign_chain, rec->gm_sign_chain_len, &rec->gm_sign_result);
 }
 
-int pdf_signature_widget_get_value(fz_context *ctx, pdf_annot *widget, const char *key, char *buf, int *len)
+static int fnk_field_value(fz_context *ctx, pdf_obj *field, const char *key, char *buf, int *len)
 {
-	pdf_obj *field = fnk_widget_field(ctx, pdf_annot_obj(ctx, widget));
 	pdf_obj *value = pdf_dict_gets(ctx, pdf_dict_get(ctx, field, PDF_NAME(V)), key);
 	int stored;
 
@@ -287,6 +286,11 @@ int pdf_signature_widget_get_value(fz_context *ctx, pdf_annot *widget, const cha
 		*len = stored;
 	}
 	return stored;
+}
+
+int pdf_signature_widget_get_value(fz_context *ctx, pdf_annot *widget, const char *key, char *buf, int *len)
+{
+	return fnk_field_value(ctx, fnk_widget_field(ctx, pdf_annot_obj(ctx, widget)), key, buf, len);
 }
 
 void get_append_timestamp(fz_context *ctx, pdf_obj *vri_entry, unsigned char **buf, int *len)
@@ -364,21 +368,21 @@ static void fnk_classify(fz_context *ctx, pdf_obj *field, pdf_sig_widget_info_s 
 	}
 }
 
-static void fnk_read_text(fz_context *ctx, pdf_annot *widget, const char *key, char *buf, int size)
+static void fnk_read_text(fz_context *ctx, pdf_obj *field, const char *key, char *buf, int size)
 {
-	pdf_signature_widget_get_value(ctx, widget, key, buf, &size);
+	fnk_field_value(ctx, field, key, buf, &size);
 }
 
-static void fnk_read_signing_texts(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec)
+static void fnk_read_signing_texts(fz_context *ctx, pdf_obj *field, pdf_sig_widget_info_s *rec)
 {
 	char date[32] = "";
 
-	fnk_read_text(ctx, widget, "M", date, sizeof(date));
+	fnk_read_text(ctx, field, "M", date, sizeof(date));
 	if (date[0])
 		rec->sign_time = string_to_time_t(date, FNK_PDF_DATE_FORMAT);
-	fnk_read_text(ctx, widget, "Location", rec->location, sizeof(rec->location));
-	fnk_read_text(ctx, widget, "Reason", rec->reason, sizeof(rec->reason));
-	fnk_read_text(ctx, widget, "ContactInfo", rec->contact_info, sizeof(rec->contact_info));
+	fnk_read_text(ctx, field, "Location", rec->location, sizeof(rec->location));
+	fnk_read_text(ctx, field, "Reason", rec->reason, sizeof(rec->reason));
+	fnk_read_text(ctx, field, "ContactInfo", rec->contact_info, sizeof(rec->contact_info));
 }
 
 static void fnk_copy_signing_texts(const pdf_sig_widget_info_s *from, pdf_sig_widget_info_s *to)
@@ -445,18 +449,24 @@ static void fnk_read_certification(fz_context *ctx, pdf_document *doc, pdf_obj *
 	rec->certified = 1;
 }
 
-static void fnk_read_placement(fz_context *ctx, pdf_annot *widget, pdf_obj *field, pdf_sig_widget_info_s *rec)
+/* Signing services sign without a picture: a widget of no area, hidden, or on no page. */
+static int fnk_shows(fz_context *ctx, pdf_obj *widget, int page_number, const float rect[4])
 {
-	pdf_page *page = pdf_annot_page(ctx, widget);
+	int flags = pdf_dict_get_int(ctx, widget, PDF_NAME(F));
 
-	fnk_read_rect(ctx, pdf_annot_obj(ctx, widget), rec->rect);
-	if (rec->rect[0] == rec->rect[2] && rec->rect[1] == rec->rect[3])
-		rec->page = -1;
-	else
-		rec->page = pdf_lookup_page_number(ctx, page->doc, page->obj);
+	return page_number >= 0 && rect[0] != rect[2] && rect[1] != rect[3]
+		&& !(flags & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW));
+}
+
+static void fnk_read_placement(fz_context *ctx, pdf_document *doc, pdf_obj *widget, int page_number, pdf_obj *field,
+	pdf_sig_widget_info_s *rec)
+{
+	fnk_read_rect(ctx, widget, rec->rect);
+	rec->page = page_number >= 0 ? page_number : 0;
+	rec->visible = fnk_shows(ctx, widget, page_number, rec->rect);
 	rec->locked = pdf_dict_get(ctx, field, PDF_NAME(Lock)) != NULL;
 	fnk_copy_text(rec->field_name, sizeof(rec->field_name), pdf_dict_get_text_string(ctx, field, PDF_NAME(T)));
-	fnk_read_certification(ctx, page->doc, field, rec);
+	fnk_read_certification(ctx, doc, field, rec);
 }
 
 static void fnk_copy_placement(const pdf_sig_widget_info_s *from, pdf_sig_widget_info_s *to)
@@ -467,13 +477,37 @@ static void fnk_copy_placement(const pdf_sig_widget_info_s *from, pdf_sig_widget
 	to->mdp_permissions = from->mdp_permissions;
 	memcpy(to->rect, from->rect, sizeof(to->rect));
 	to->page = from->page;
+	to->visible = from->visible;
 	memcpy(to->field_name, from->field_name, sizeof(to->field_name));
+}
+
+static void fnk_verify(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_obj *widget, int page_number,
+	pdf_sig_widget_info_s *rec)
+{
+	if (pdf_xref_obj_is_unsaved_signature(doc, field) || pdf_xref_obj_is_unsaved_signature(doc, widget))
+		fz_throw(ctx, FZ_ERROR_GENERIC, "Signed but document yet to be saved");
+	if (!fnk_read_contents(ctx, doc, field, rec))
+	{
+		rec->status = FNK_STATUS_UNSIGNED;
+		return;
+	}
+	fnk_read_dss_timestamp(ctx, doc, rec);
+	fnk_classify(ctx, field, rec);
+	fnk_read_signing_texts(ctx, field, rec);
+	if (rec->inner)
+		fnk_copy_signing_texts(rec, rec->inner);
+	verify_cert(rec);
+	fnk_decide_status(ctx, doc, field, rec);
+	fnk_read_placement(ctx, doc, widget, page_number, field, rec);
+	if (rec->inner)
+		fnk_copy_placement(rec, rec->inner);
+	/* The changes made after signing (check_incremental_change_since_signing) will be looked for here. */
 }
 
 void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec)
 {
-	pdf_document *doc;
-	pdf_obj *obj, *field;
+	pdf_page *page;
+	pdf_obj *obj;
 
 	if (!ctx)
 		return;
@@ -485,25 +519,18 @@ void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s 
 	rec->status = FNK_STATUS_NOT_VERIFIED;
 	if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_SIGNATURE)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "widget is not a sig type");
-	doc = pdf_annot_page(ctx, widget)->doc;
+	page = pdf_annot_page(ctx, widget);
 	obj = pdf_annot_obj(ctx, widget);
-	field = fnk_widget_field(ctx, obj);
-	if (pdf_xref_obj_is_unsaved_signature(doc, field) || pdf_xref_obj_is_unsaved_signature(doc, obj))
-		fz_throw(ctx, FZ_ERROR_GENERIC, "Signed but document yet to be saved");
-	if (!fnk_read_contents(ctx, doc, field, rec))
-	{
-		rec->status = FNK_STATUS_UNSIGNED;
+	fnk_verify(ctx, page->doc, fnk_widget_field(ctx, obj), obj, pdf_lookup_page_number(ctx, page->doc, page->obj), rec);
+}
+
+void fnk_verify_sig_field(fz_context *ctx, pdf_document *doc, const fnk_sig_widget *entry, pdf_sig_widget_info_s *rec)
+{
+	if (!ctx)
 		return;
-	}
-	fnk_read_dss_timestamp(ctx, doc, rec);
-	fnk_classify(ctx, field, rec);
-	fnk_read_signing_texts(ctx, widget, rec);
-	if (rec->inner)
-		fnk_copy_signing_texts(rec, rec->inner);
-	verify_cert(rec);
-	fnk_decide_status(ctx, doc, field, rec);
-	fnk_read_placement(ctx, widget, field, rec);
-	if (rec->inner)
-		fnk_copy_placement(rec, rec->inner);
-	/* The changes made after signing (check_incremental_change_since_signing) will be looked for here. */
+	if (!doc || !entry || !rec)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "verify pdf, param invalid");
+	rec->kind = FNK_SIG_UNKNOWN;
+	rec->status = FNK_STATUS_NOT_VERIFIED;
+	fnk_verify(ctx, doc, entry->field, entry->widget_obj, entry->page_number, rec);
 }

@@ -89,6 +89,8 @@ void fnk_drop_sig_widgets(fz_context *ctx, fnk_sig_widget *list)
 		next = list->next;
 		pdf_drop_annot(ctx, list->widget);
 		fz_drop_page(ctx, (fz_page *)list->page);
+		pdf_drop_obj(ctx, list->widget_obj);
+		pdf_drop_obj(ctx, list->field);
 		fz_free(ctx, list);
 	}
 }
@@ -100,22 +102,28 @@ static int fnk_same_object(fz_context *ctx, pdf_obj *a, pdf_obj *b)
 	return resolved && resolved == pdf_resolve_indirect(ctx, b);
 }
 
-/* The page's widget whose dictionary is the field itself (field and widget merged), with the page
- * it needs; NULL when the page has none. */
-static fnk_sig_widget *fnk_widget_on_page(fz_context *ctx, pdf_document *doc, int number, pdf_obj *field)
+static fnk_sig_widget *fnk_new_entry(fz_context *ctx, pdf_obj *field, pdf_obj *widget, int page_number)
 {
-	pdf_page *page = pdf_load_page(ctx, doc, number);
-	fnk_sig_widget *entry = NULL;
+	fnk_sig_widget *entry = fz_malloc_struct(ctx, fnk_sig_widget);
+
+	entry->field = pdf_keep_obj(ctx, field);
+	entry->widget_obj = pdf_keep_obj(ctx, widget);
+	entry->page_number = page_number;
+	return entry;
+}
+
+/* The page's annotation of the widget, with the page it needs, when the page loads one for it. */
+static void fnk_load_annotation(fz_context *ctx, pdf_document *doc, fnk_sig_widget *entry)
+{
+	pdf_page *page = pdf_load_page(ctx, doc, entry->page_number);
 	pdf_annot *widget;
 
-	fz_var(entry);
 	fz_try(ctx)
 	{
 		for (widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
 		{
-			if (!fnk_same_object(ctx, pdf_annot_obj(ctx, widget), field))
+			if (!fnk_same_object(ctx, pdf_annot_obj(ctx, widget), entry->widget_obj))
 				continue;
-			entry = fz_malloc_struct(ctx, fnk_sig_widget);
 			entry->widget = pdf_keep_annot(ctx, widget);
 			entry->page = page;
 			break;
@@ -126,15 +134,34 @@ static fnk_sig_widget *fnk_widget_on_page(fz_context *ctx, pdf_document *doc, in
 		fz_drop_page(ctx, (fz_page *)page);
 		fz_rethrow(ctx);
 	}
-	if (!entry)
+	if (!entry->page)
 		fz_drop_page(ctx, (fz_page *)page);
+}
+
+static fnk_sig_widget *fnk_widget_on_page(fz_context *ctx, pdf_document *doc, int number, pdf_obj *field,
+	pdf_obj *widget)
+{
+	fnk_sig_widget *entry = fnk_new_entry(ctx, field, widget, number);
+
+	/* The signature is verified from its objects: a page that does not load loses only the annotation. */
+	fz_try(ctx)
+		fnk_load_annotation(ctx, doc, entry);
+	fz_catch(ctx)
+	{
+		if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+		{
+			fnk_drop_sig_widgets(ctx, entry);
+			fz_rethrow(ctx);
+		}
+		fz_warn(ctx, "signature widget page not loaded: %s", fz_caught_message(ctx));
+	}
 	return entry;
 }
 
-/* The page that the field's P names, -1 when it names none. */
-static int fnk_named_page(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+/* The page that the widget's P names, -1 when it names none. */
+static int fnk_named_page(fz_context *ctx, pdf_document *doc, pdf_obj *widget)
 {
-	pdf_obj *page = pdf_dict_get(ctx, field, PDF_NAME(P));
+	pdf_obj *page = pdf_dict_get(ctx, widget, PDF_NAME(P));
 	int number = -1;
 
 	if (!pdf_is_dict(ctx, page))
@@ -150,32 +177,39 @@ static int fnk_named_page(fz_context *ctx, pdf_document *doc, pdf_obj *field)
 	return number;
 }
 
-/* Looked up in the page dictionary, so that pages without the field are never loaded. */
-static int fnk_page_lists(fz_context *ctx, pdf_document *doc, int number, pdf_obj *field)
+/* Looked up in the page dictionary, so that pages without the widget are never loaded. */
+static int fnk_page_lists(fz_context *ctx, pdf_document *doc, int number, pdf_obj *widget)
 {
 	pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, number), PDF_NAME(Annots));
 	int i, n = pdf_array_len(ctx, annots);
 
 	for (i = 0; i < n; i++)
-		if (fnk_same_object(ctx, pdf_array_get(ctx, annots, i), field))
+		if (fnk_same_object(ctx, pdf_array_get(ctx, annots, i), widget))
 			return 1;
 	return 0;
 }
 
-/* On the page of P first; a P that is missing, wrong or names another page leads to every page. */
-static fnk_sig_widget *fnk_find_sig_widget(fz_context *ctx, pdf_document *doc, pdf_obj *field)
+/* The page whose annotations hold the widget: the page of P first; a P that is missing, wrong or
+ * names another page leads to every page. -1 when no page holds it. */
+static int fnk_widget_page(fz_context *ctx, pdf_document *doc, pdf_obj *widget)
 {
-	int named = fnk_named_page(ctx, doc, field);
-	fnk_sig_widget *entry = NULL;
+	int named = fnk_named_page(ctx, doc, widget);
 	int i, n;
 
-	if (named >= 0 && fnk_page_lists(ctx, doc, named, field))
-		entry = fnk_widget_on_page(ctx, doc, named, field);
+	if (named >= 0 && fnk_page_lists(ctx, doc, named, widget))
+		return named;
 	n = pdf_count_pages(ctx, doc);
-	for (i = 0; !entry && i < n; i++)
-		if (i != named && fnk_page_lists(ctx, doc, i, field))
-			entry = fnk_widget_on_page(ctx, doc, i, field);
-	return entry;
+	for (i = 0; i < n; i++)
+		if (i != named && fnk_page_lists(ctx, doc, i, widget))
+			return i;
+	return -1;
+}
+
+static fnk_sig_widget *fnk_find_sig_widget(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_obj *widget)
+{
+	int number = fnk_widget_page(ctx, doc, widget);
+
+	return number < 0 ? NULL : fnk_widget_on_page(ctx, doc, number, field, widget);
 }
 
 /* Fields below fields are followed this deep, and each field object once: a file cannot make the
@@ -186,6 +220,12 @@ static int fnk_is_sig_field(fz_context *ctx, pdf_obj *field)
 {
 	return pdf_is_dict(ctx, field)
 		&& pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(FT)), PDF_NAME(Sig));
+}
+
+/* A field holds a signature when its value is a signature dictionary. */
+static int fnk_is_signed(fz_context *ctx, pdf_obj *field)
+{
+	return pdf_is_dict(ctx, pdf_dict_get(ctx, field, PDF_NAME(V)));
 }
 
 /* A kid without a name of its own is a widget of its parent field, not a field. */
@@ -230,34 +270,48 @@ static void fnk_append_widget(fnk_field_walk *walk, fnk_sig_widget *entry)
 	walk->tail = &entry->next;
 }
 
-/* The named kids are fields of their own; a signature field's widget is the field itself when it
- * has no kids, else the first of its unnamed kids found on a page. */
+/* The field's widget found on a page: the field itself without kids, else the first of its unnamed
+ * kids on a page. A signed field that has none on a page keeps its first widget, or itself. */
+static fnk_sig_widget *fnk_field_widget(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_obj *kids)
+{
+	int i, n = pdf_array_len(ctx, kids);
+	pdf_obj *first = n == 0 ? field : NULL;
+	fnk_sig_widget *entry = n == 0 ? fnk_find_sig_widget(ctx, doc, field, field) : NULL;
+	int terminal = 1;
+
+	for (i = 0; i < n && !entry; i++)
+	{
+		pdf_obj *kid = pdf_array_get(ctx, kids, i);
+
+		if (!fnk_is_widget_kid(ctx, kid))
+			terminal = 0;
+		else if (pdf_is_dict(ctx, kid))
+		{
+			first = first ? first : kid;
+			entry = fnk_find_sig_widget(ctx, doc, field, kid);
+		}
+	}
+	if (!entry && terminal && fnk_is_signed(ctx, field))
+		entry = fnk_new_entry(ctx, field, first ? first : field, -1);
+	return entry;
+}
+
+/* The named kids are fields of their own, collected after the field. */
 static void fnk_collect_field(fz_context *ctx, fnk_field_walk *walk, pdf_obj *field, int depth)
 {
 	pdf_obj *kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
 	int i, n = pdf_array_len(ctx, kids);
-	int wanted;
 
 	if (pdf_mark_bits_set(ctx, walk->seen, field))
 		return;
-	wanted = fnk_is_sig_field(ctx, field);
-	if (wanted && n == 0)
-		fnk_append_widget(walk, fnk_find_sig_widget(ctx, walk->doc, field));
-	for (i = 0; i < n; i++)
+	if (fnk_is_sig_field(ctx, field))
+		fnk_append_widget(walk, fnk_field_widget(ctx, walk->doc, field, kids));
+	for (i = 0; i < n && depth < FNK_FIELD_DEPTH; i++)
 	{
 		pdf_obj *kid = pdf_array_get(ctx, kids, i);
-		fnk_sig_widget *entry;
 
 		if (!fnk_is_widget_kid(ctx, kid))
-		{
-			if (depth < FNK_FIELD_DEPTH)
-				fnk_collect_guarded(ctx, walk, kid, depth + 1);
-		}
-		else if (wanted && (entry = fnk_find_sig_widget(ctx, walk->doc, kid)))
-		{
-			fnk_append_widget(walk, entry);
-			wanted = 0;
-		}
+			fnk_collect_guarded(ctx, walk, kid, depth + 1);
 	}
 }
 
@@ -297,12 +351,12 @@ static pdf_sig_widget_info_s *fnk_new_record(fz_context *ctx)
 }
 
 /* A field whose reading fails keeps the status "not verified"; the next field is still read. */
-static pdf_sig_widget_info_s *fnk_verified_field(fz_context *ctx, pdf_annot *widget)
+static pdf_sig_widget_info_s *fnk_verified_field(fz_context *ctx, pdf_document *doc, const fnk_sig_widget *entry)
 {
 	pdf_sig_widget_info_s *rec = fnk_new_record(ctx);
 
 	fz_try(ctx)
-		verifypdf_widget(ctx, widget, rec);
+		fnk_verify_sig_field(ctx, doc, entry, rec);
 	fz_catch(ctx)
 	{
 		if (fz_caught(ctx) == FZ_ERROR_MEMORY)
@@ -327,14 +381,14 @@ static int fnk_matches(const pdf_sig_widget_info_s *rec, const pdf_sig_widget_in
 }
 
 /* Verifies the fields in order; with wanted, keeps the first that matches it and stops. */
-static void fnk_verify_fields(fz_context *ctx, fnk_sig_widget *list, const pdf_sig_widget_info_s *wanted,
-	pdf_sig_widget_info_s **tail)
+static void fnk_verify_fields(fz_context *ctx, pdf_document *doc, fnk_sig_widget *list,
+	const pdf_sig_widget_info_s *wanted, pdf_sig_widget_info_s **tail)
 {
 	pdf_sig_widget_info_s *rec;
 
 	for (; list; list = list->next)
 	{
-		rec = fnk_verified_field(ctx, list->widget);
+		rec = fnk_verified_field(ctx, doc, list);
 		/* The long-term validation (verify_ltv) of a kept record will run here. */
 		if (!wanted)
 		{
@@ -367,7 +421,7 @@ void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info)
 	fz_try(ctx)
 	{
 		get_sig_widget(ctx, doc, &list);
-		fnk_verify_fields(ctx, list, wanted, &info->sigs);
+		fnk_verify_fields(ctx, doc, list, wanted, &info->sigs);
 	}
 	fz_always(ctx)
 		fnk_drop_sig_widgets(ctx, list);

@@ -105,7 +105,8 @@ typedef struct pdf_sig_widget_info_s
 	char location[1024];
 	char contact_info[1024];
 	char field_name[256];
-	int page;
+	int page; /* the page whose annotations hold the widget; 0 when none does */
+	int visible; /* 1 when the widget shows on its page: an area, not hidden */
 	int locked;
 	int ltv;
 	int certified;
@@ -141,11 +142,16 @@ typedef struct pdf_info_s
 	pdf_encrypt_info_s encrypt;
 } pdf_info_s;
 
-/* A signature widget with the page that holds it: a widget is only usable while its page is. */
+/* A signature field and its widget. The widget's annotation, usable only while its page is, is
+ * there when the widget is among a page's annotations and the page loads it; a signed field whose
+ * widget is on no page, or that has none, comes with its objects only. */
 typedef struct fnk_sig_widget_s
 {
+	pdf_obj *field; /* the terminal field, which holds T and V */
+	pdf_obj *widget_obj; /* its widget dictionary: the field itself when merged or without widget */
+	int page_number; /* the page whose annotations hold the widget, -1 when none does */
 	pdf_page *page;
-	pdf_annot *widget;
+	pdf_annot *widget; /* NULL when not loaded from a page */
 	struct fnk_sig_widget_s *next;
 } fnk_sig_widget;
 
@@ -162,9 +168,10 @@ void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info);
 void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info);
 
 /* Appends to *list one entry per signature field of Root/AcroForm/Fields and the fields below
- * them (Kids) whose widget is on a page, in field order. A signature field's widget is the field
- * itself or, when it has kids, its first unnamed kid found on a page. A widget is looked for on the
- * page its P names, then on every page; a field whose widget is found nowhere is left out.
+ * them (Kids), in field order. A field's widget is the field itself when it has no kids, else the
+ * first of its unnamed kids found on a page. A widget is looked for on the page its P names, then
+ * on every page. A field whose widget is found on no page is still listed when it is signed (its V
+ * is a dictionary), with its first widget or itself; an empty one is left out.
  * Released with fnk_drop_sig_widgets. */
 void get_sig_widget(fz_context *ctx, pdf_document *doc, fnk_sig_widget **list);
 void fnk_drop_sig_widgets(fz_context *ctx, fnk_sig_widget *list);
@@ -175,6 +182,8 @@ pdf_obj *fnk_widget_field(fz_context *ctx, pdf_obj *widget);
 /* Verifies one signature field into a zero-filled record. Throws for misuse, for a signature
  * not yet saved and for the PDF library's own errors; what the check decided is in rec. */
 void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec);
+/* The same for an entry of get_sig_widget, whose widget may be on no page. */
+void fnk_verify_sig_field(fz_context *ctx, pdf_document *doc, const fnk_sig_widget *entry, pdf_sig_widget_info_s *rec);
 
 /* Fill rec from the PKCS#7 in its p7: kind, sign_alg, signer_chain, the timestamp fields and
  * inner (parse_embed_sig); ts_sign_alg, tsa_chain and ts_time from its ts_token

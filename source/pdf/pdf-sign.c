@@ -32,7 +32,7 @@ void get_new_sig_name(fz_context *ctx, fnk_sig_widget *list, char *name)
 	}
 	while (list->next)
 		list = list->next;
-	last = pdf_dict_get_text_string(ctx, pdf_annot_obj(ctx, list->widget), PDF_NAME(T));
+	last = pdf_dict_get_text_string(ctx, list->field, PDF_NAME(T));
 	len = strlen(last);
 	if (len > FNK_FIELD_NAME_SIZE)
 		fz_throw(ctx, FZ_ERROR_GENERIC, "exist field name > max field name length");
@@ -403,7 +403,8 @@ static pdf_annot *fnk_find_signature(fz_context *ctx, pdf_document *doc, fnk_sig
 
 	for (; list; list = list->next)
 	{
-		if (!pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, list->widget), PDF_NAME(V))))
+		/* Only a signature on a page has an appearance to clear. */
+		if (!list->widget || !pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, list->widget), PDF_NAME(V))))
 			continue;
 		len = pdf_signature_contents(ctx, doc, pdf_annot_obj(ctx, list->widget), &contents);
 		same = p7_len >= 0 && len == (size_t)p7_len && memcmp(contents, p7, len) == 0;

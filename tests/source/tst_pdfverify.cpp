@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
@@ -24,6 +25,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(PdfFieldTree::Shape)
+Q_DECLARE_METATYPE(SignatureField)
 
 namespace {
 
@@ -206,7 +208,10 @@ private slots:
     void widgetsFoundOnTheirPages_data();
     void widgetsFoundOnTheirPages();
     void fieldOnNoPageIsLeftOut();
-    void pointRectangleHasNoPage();
+    void invisibleSignatures_data();
+    void invisibleSignatures();
+    void invisibleSignaturesInTwoRevisions();
+    void signedFieldWithoutWidget();
     void documentWithoutSignatures();
     void passwordProtectedDocument_data();
     void passwordProtectedDocument();
@@ -547,15 +552,88 @@ void TestPdfVerify::fieldOnNoPageIsLeftOut()
     QCOMPARE(verified.records().size(), 1);
 }
 
-void TestPdfVerify::pointRectangleHasNoPage()
+void TestPdfVerify::invisibleSignatures_data()
 {
-    QVERIFY(m_pdfsig->addSignature(path("base.pdf"), path("point.pdf"), "Added"));
-    const Verification verified(m_ctx, path("point.pdf"));
+    QTest::addColumn<SignatureField>("field");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("visible");
+    const SignatureField shown{"Shown", 1, 40, 50, 140, 90, 1};
+    SignatureField hidden{"Hidden", 1, 40, 50, 140, 90, 1};
+    hidden.flags = PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_PRINT;
+    SignatureField noView = hidden;
+    noView.flags = PDF_ANNOT_IS_NO_VIEW;
+    SignatureField point{"Point", 1, 0, 0, 0, 0, -1};
+    point.flags = PDF_ANNOT_IS_HIDDEN;
+    SignatureField lost{"Lost", 1, 40, 50, 140, 90, -1};
+    lost.onPage = false;
+    // pdfsig's own new field: rectangle [0 0 0 0] on the first page.
+    QTest::newRow("added by pdfsig") << SignatureField{"Added"} << 0 << 0;
+    QTest::newRow("shown") << shown << 1 << 1;
+    QTest::newRow("hidden") << hidden << 1 << 0;
+    QTest::newRow("no view") << noView << 1 << 0;
+    QTest::newRow("zero rectangle, hidden, no P") << point << 1 << 0;
+    QTest::newRow("widget on no page") << lost << 0 << 0;
+}
+
+// Signatures that show nothing are verified and listed like any other, on the page of their widget.
+void TestPdfVerify::invisibleSignatures()
+{
+    QFETCH(SignatureField, field);
+    QFETCH(int, page);
+    QFETCH(int, visible);
+    const QString file = path("invisible-" + QString::fromLatin1(field.name) + ".pdf");
+    if (field.name == "Added")
+        QVERIFY(m_pdfsig->addSignature(path("base.pdf"), file, field.name));
+    else
+        QCOMPARE(signedFile(QFileInfo(file).fileName(), {field}, {field.name}), file);
+    QVERIFY(m_pdfsig->report(file).contains("Signature is Valid"));
+    const Verification verified(m_ctx, file);
     QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(QByteArray(list[0]->field_name), field.name);
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[0]->signer_result, 0);
+    QCOMPARE(list[0]->page, page);
+    QCOMPARE(list[0]->visible, visible);
+}
+
+void TestPdfVerify::invisibleSignaturesInTwoRevisions()
+{
+    const QString file = path("invisible-two.pdf");
+    QVERIFY(m_pdfsig->addSignature(path("base.pdf"), path("invisible-one.pdf"), "First"));
+    QVERIFY(m_pdfsig->addSignature(path("invisible-one.pdf"), file, "Second"));
+    {
+        const Verification verified(m_ctx, file);
+        const auto list = verified.records();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(QByteArray(list[0]->field_name), QByteArray("First"));
+        QCOMPARE(QByteArray(list[1]->field_name), QByteArray("Second"));
+        for (const pdf_sig_widget_info_s *rec : list)
+            QCOMPARE(rec->status, int(FNK_STATUS_VALID));
+    }
+    // The binary comment after the header line, inside the first revision's signed bytes.
+    QVERIFY(PdfFixture::flipByte(file, 11));
+    const Verification verified(m_ctx, file);
     QVERIFY(verified.first());
-    QCOMPARE(QByteArray(verified.first()->field_name), QByteArray("Added"));
-    QCOMPARE(verified.first()->page, -1);
-    QCOMPARE(verified.first()->status, int(FNK_STATUS_VALID));
+    QCOMPARE(QByteArray(verified.first()->field_name), QByteArray("First"));
+    QCOMPARE(verified.first()->status, int(FNK_STATUS_MISMATCH));
+}
+
+void TestPdfVerify::signedFieldWithoutWidget()
+{
+    const QString file = path("no-widget.pdf");
+    QVERIFY(PdfFieldTree::reshapeField(m_signedPath, file, "Sig1", PdfFieldTree::Shape::NoWidget));
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    const auto list = verified.records();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[0]->page, 0);
+    QCOMPARE(list[0]->visible, 0);
+    QCOMPARE(QList<float>({list[0]->rect[0], list[0]->rect[1], list[0]->rect[2], list[0]->rect[3]}),
+             QList<float>({0, 0, 0, 0}));
 }
 
 void TestPdfVerify::documentWithoutSignatures()

@@ -111,4 +111,9 @@ QString message(const char* source)
     return QStringLiteral("提示|") + QCoreApplication::translate("PassageMainWindow", source);
 }
 
+QString pdfRefusal(const QString& file, const QString& reason)
+{
+    return message("\"%1\" cannot be opened as a PDF document.").arg(file) + QLatin1Char('\n') + reason;
+}
+
 }

@@ -37,6 +37,10 @@ bool waitLoaded(const PassageMainWindow& window, int count = 1);
 QString banner(const RdCenterWidget& tab);
 // "提示|" and the window's translation of the text: a message box as the answerer records it.
 QString message(const char* source);
+// The box of a PDF file that did not open, with the reason shown below the file.
+QString pdfRefusal(const QString& file, const QString& reason);
+// The reason given for a file that MuPDF cannot read.
+const char kPdfDamaged[] = "文件已损坏或不是完整的PDF文档";
 
 }
 

@@ -1,8 +1,11 @@
 #include "CryptoFixtures.h"
 #include "ModalAnswerer.h"
+#include "PdfFieldTree.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
 #include "PdfSamples.h"
+#include "StderrCapture.h"
+#include "WorkRoot.h"
 #include "TabProbe.h"
 #include "WindowProbe.h"
 #include "fennickresources.h"
@@ -10,6 +13,7 @@
 #include "rdaddsignature.h"
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
+#include "rdconfiglocation.h"
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpageitem.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +38,28 @@ namespace {
 const QByteArray kPin = "123456";
 const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
 const QString kUnsignedBanner = QStringLiteral("此文档未签名，发布者未知");
+const QString kInvalidBanner = QStringLiteral("至少一个签名是无效");
+
+QStringList workRootEntries()
+{
+    return QDir(WorkRoot::path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The messages of the PDF log category while recordPdfLog is the message handler.
+QStringList pdfLog;
+
+void recordPdfLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (qstrcmp(context.category, "fennick.pdf") == 0)
+        pdfLog << message;
+}
+
+bool runQpdf(const QStringList& arguments)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), arguments);
+    return qpdf.waitForFinished() && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+}
 
 // What the window shows of its one tab: pages, thumbnails, records and seal items per page, list
 // entries and the banner.
@@ -58,12 +85,17 @@ private slots:
     void initTestCase();
     void opens_data();
     void opens();
+    void refusedFiles_data();
+    void refusedFiles();
     void pageThatCannotRender();
     void stampSaveReopen();
     void zoomRerenders();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    void makeForeignFiles(const PdfSigner& pdfsig);
+    // The file of a refusedFiles row.
+    QString refusedFile(const QString& kind);
 
     QTemporaryDir m_dir;
     QString m_pfx;
@@ -72,7 +104,7 @@ private:
 void TestPassageMainWindowPdf::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    RdConfigLocation::setProgramFolder(m_dir.path());
     RdServiceSettings::setFile(path("setting.ini"));
     RdAgreementRecord().setAccepted();
     initFennickResources();
@@ -96,6 +128,30 @@ void TestPassageMainWindowPdf::initTestCase()
     const PdfSigner pdfsig(pkcs12, kPin);
     QVERIFY(!pdfsig.isNull());
     QVERIFY(pdfsig.sign(path("fields.pdf"), path("signed.pdf"), "Sig1"));
+    makeForeignFiles(pdfsig);
+}
+
+// Signatures and fields as other producers leave them.
+void TestPassageMainWindowPdf::makeForeignFiles(const PdfSigner& pdfsig)
+{
+    // pdfsig's own new field: no rectangle, on the first page.
+    QVERIFY(pdfsig.addSignature(path("unsigned.pdf"), path("invisible.pdf"), "Invisible"));
+    SignatureField hidden{"Hidden", 1, 40, 50, 140, 90, 1};
+    hidden.flags = 2; // Hidden
+    QVERIFY(PdfFixture::addSignatureFields(path("unsigned.pdf"), path("hidden-field.pdf"), {hidden}));
+    QVERIFY(pdfsig.sign(path("hidden-field.pdf"), path("hidden.pdf"), "Hidden"));
+    QVERIFY(PdfFixture::addSignatureFields(path("unsigned.pdf"), path("two-fields.pdf"),
+                                           {{"Sig1", 1, 40, 50, 140, 90, 1}, {"Sig2", 0, 40, 50, 140, 90, 0}}));
+    QVERIFY(PdfFieldTree::reshapeField(path("fields.pdf"), path("field-tree.pdf"), "Sig1",
+                                       PdfFieldTree::Shape::UnderParent));
+    QVERIFY(PdfFieldTree::reshapeField(path("fields.pdf"), path("field-loop.pdf"), "Sig1",
+                                       PdfFieldTree::Shape::LoopedParent));
+    QVERIFY(pdfsig.sign(path("two-fields.pdf"), path("signed-and-empty.pdf"), "Sig1"));
+    // Two invisible signatures, the first revision changed after signing.
+    QVERIFY(pdfsig.addSignature(path("unsigned.pdf"), path("one-invisible.pdf"), "First"));
+    QVERIFY(pdfsig.addSignature(path("one-invisible.pdf"), path("two-invisible.pdf"), "Second"));
+    QVERIFY(QFile::copy(path("two-invisible.pdf"), path("two-invisible-changed.pdf")));
+    QVERIFY(PdfFixture::flipByte(path("two-invisible-changed.pdf"), 11));
 }
 
 void TestPassageMainWindowPdf::opens_data()
@@ -104,6 +160,17 @@ void TestPassageMainWindowPdf::opens_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("signed") << "signed.pdf" << QStringList{"2", "2", "0/0", "1/1", "1", kValidBanner};
     QTest::newRow("unsigned") << "unsigned.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+    QTest::newRow("invisible, by pdfsig") << "invisible.pdf" << QStringList{"2", "2", "1/0", "0/0", "1", kValidBanner};
+    QTest::newRow("hidden widget") << "hidden.pdf" << QStringList{"2", "2", "0/0", "1/0", "1", kValidBanner};
+    QTest::newRow("two invisible, one changed")
+        << "two-invisible-changed.pdf" << QStringList{"2", "2", "2/0", "0/0", "2", kInvalidBanner};
+    QTest::newRow("empty field") << "fields.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+    QTest::newRow("two empty fields") << "two-fields.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+    QTest::newRow("empty field in a tree") << "field-tree.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+    QTest::newRow("empty field, looping parent")
+        << "field-loop.pdf" << QStringList{"2", "2", "0/0", "0/0", "0", kUnsignedBanner};
+    QTest::newRow("empty field beside a signature")
+        << "signed-and-empty.pdf" << QStringList{"2", "2", "0/0", "1/1", "1", kValidBanner};
 }
 
 void TestPassageMainWindowPdf::opens()
@@ -118,6 +185,60 @@ void TestPassageMainWindowPdf::opens()
     QCOMPARE(pageTool(window), QString("1 /2"));
 }
 
+void TestPassageMainWindowPdf::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString password = QStringLiteral("文档受密码保护，无法打开");
+    QTest::newRow("password, AES-256") << "aes256" << password;
+    QTest::newRow("password, RC4-40") << "rc4-40" << password;
+    QTest::newRow("certificate-encrypted") << "certificate" << QStringLiteral("文档已使用证书加密，暂不支持打开");
+    QTest::newRow("truncated") << "truncated" << QString::fromUtf8(kPdfDamaged);
+}
+
+QString TestPassageMainWindowPdf::refusedFile(const QString& kind)
+{
+    const QString file = path(kind + ".pdf");
+    QFile::remove(file);
+    const QString source = path("signed.pdf");
+    if (kind == "aes256" && runQpdf({"--encrypt", "user", "owner", "256", "--", source, file}))
+        return file;
+    if (kind == "rc4-40" && runQpdf({"--allow-weak-crypto", "--encrypt", "user", "owner", "40", "--", source, file}))
+        return file;
+    if (kind == "certificate" && writeFixture(file, PdfSamples::certificateEncrypted()))
+        return file;
+    QFile signedFile(source);
+    if (kind == "truncated" && signedFile.open(QIODevice::ReadOnly)
+        && writeFixture(file, signedFile.read(signedFile.size() / 8)))
+        return file;
+    return QString();
+}
+
+// No tab, no working copy, the reason in the box, and one log line instead of MuPDF's noise.
+void TestPassageMainWindowPdf::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString file = refusedFile(kind);
+    QVERIFY(!file.isEmpty());
+    PassageMainWindow window;
+    ModalAnswerer answerer;
+    const QStringList before = workRootEntries();
+    pdfLog.clear();
+    const QtMessageHandler testHandler = qInstallMessageHandler(recordPdfLog);
+    StderrCapture capture;
+    window.openFile(file);
+    const QByteArray printed = capture.finish();
+    qInstallMessageHandler(testHandler);
+    QCOMPARE(answerer.seen, QStringList{pdfRefusal(file, reason)});
+    QCOMPARE(tabs(window)->count(), 0);
+    QVERIFY(!menuAction(window, "保存")->isEnabled());
+    QCOMPARE(workRootEntries(), before);
+    QCOMPARE(printed, QByteArray());
+    QCOMPARE(pdfLog.size(), 1);
+    QVERIFY2(pdfLog[0].contains(file.section('/', -1).section('.', 0, 0)), qPrintable(pdfLog[0]));
+}
+
 // The tab already shown for the first page goes again; the file is reported and nothing stays enabled.
 void TestPassageMainWindowPdf::pageThatCannotRender()
 {
@@ -126,7 +247,7 @@ void TestPassageMainWindowPdf::pageThatCannotRender()
     PassageMainWindow window;
     ModalAnswerer answerer;
     window.openFile(file);
-    QCOMPARE(answerer.seen, QStringList{message("\"%1\" cannot be opened as a PDF document.").arg(file)});
+    QCOMPARE(answerer.seen, QStringList{pdfRefusal(file, kPdfDamaged)});
     QCOMPARE(tabs(window)->count(), 0);
     QVERIFY(!menuAction(window, "保存")->isEnabled());
 }

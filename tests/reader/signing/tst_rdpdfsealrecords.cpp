@@ -38,6 +38,7 @@ pdf_sig_widget_info_s signature(const char* name, int page)
     sig.signer_chain = kSignerChain;
     sig.signer_chain_len = int(std::strlen(kSignerChain));
     sig.sign_time = kSignedAt;
+    sig.visible = 1;
     return sig;
 }
 
@@ -71,6 +72,7 @@ private slots:
     void chainAndAlgorithmByKind_data();
     void chainAndAlgorithmByKind();
     void onlyThePagesRecords();
+    void emptyFieldsAndInvisibleSignatures();
     void newestRecord();
 };
 
@@ -214,6 +216,32 @@ void TestRdPdfSealRecords::onlyThePagesRecords()
     QCOMPARE(third.records()[1]->sealName, QStringLiteral("C"));
     QVERIFY(PageRecords(info, 1).records().isEmpty());
     QVERIFY(PageRecords(pdf_info_s{}, 0).records().isEmpty());
+}
+
+// A field without a value is no signature; one whose PKCS#7 has no signer is still listed, as invalid.
+void TestRdPdfSealRecords::emptyFieldsAndInvisibleSignatures()
+{
+    unsigned char der[] = {0x30, 0x00};
+    QList<pdf_sig_widget_info_s> sigs{signature("Empty", 0), signature("Invisible", 0), signature("NoSigner", 0)};
+    sigs[0].status = FNK_STATUS_UNSIGNED;
+    sigs[0].kind = FNK_SIG_UNKNOWN;
+    sigs[2].status = FNK_STATUS_UNSIGNED;
+    sigs[2].p7 = der;
+    sigs[2].p7_len = int(sizeof(der));
+    sigs[1].visible = 0;
+    pdf_info_s info{};
+    link(sigs, info);
+    const PageRecords first(info, 0);
+    QCOMPARE(first.records().size(), 2);
+    QCOMPARE(first.records()[0]->sealName, QStringLiteral("Invisible"));
+    QCOMPARE(first.records()[0]->visible, false);
+    QCOMPARE(first.records()[0]->docChanged, false);
+    QCOMPARE(first.records()[1]->visible, true);
+    QCOMPARE(first.records()[1]->docChanged, true);
+    // An empty field last in the list is not the newest signature.
+    QList<pdf_sig_widget_info_s> withEmptyLast{sigs[1], sigs[0]};
+    link(withEmptyLast, info);
+    QVERIFY(!RdPdfSealRecords::newestRecord(&info, 0));
 }
 
 void TestRdPdfSealRecords::newestRecord()

@@ -47,6 +47,18 @@ bool hasInk(const QImage& image)
     return false;
 }
 
+// mutool's rendering of one page (counted from 1) at 144 dpi.
+QImage mutoolDraw(const QString& file, int page)
+{
+    const QString drawn = file + QStringLiteral(".pnm");
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"),
+                 {"draw", "-q", "-r", "144", "-c", "rgb", "-o", drawn, file, QString::number(page)});
+    if (!mutool.waitForFinished() || mutool.exitCode() != 0)
+        return QImage();
+    return QImage(drawn).convertToFormat(QImage::Format_RGB888);
+}
+
 // What a tab would receive from loadPages.
 struct Delivered
 {
@@ -88,6 +100,7 @@ private slots:
     void rerenderAtZoom();
     void rerenderStopsAtABrokenPage();
     void rendersAsMutoolDraws();
+    void emptyUserPasswordOpens();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -179,16 +192,21 @@ void TestRdPdfOpening::failedOpeningsLeaveNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("empty file") << QByteArray() << true;
-    QTest::newRow("not a PDF") << QByteArray("just some words\n") << true;
-    QTest::newRow("no pages") << PdfSamples::noPages() << true;
+    QTest::addColumn<int>("failure");
+    const int damaged = int(RdPdfFailure::Damaged);
+    QTest::newRow("missing file") << QByteArray() << false << int(RdPdfFailure::WorkingCopy);
+    QTest::newRow("empty file") << QByteArray() << true << damaged;
+    QTest::newRow("not a PDF") << QByteArray("just some words\n") << true << damaged;
+    QTest::newRow("no pages") << PdfSamples::noPages() << true << damaged;
+    QTest::newRow("certificate-encrypted") << PdfSamples::certificateEncrypted() << true
+                                           << int(RdPdfFailure::Certificate);
 }
 
 void TestRdPdfOpening::failedOpeningsLeaveNothing()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
+    QFETCH(int, failure);
     const QString file = path("failing.pdf");
     QFile::remove(file);
     QFile written(file);
@@ -200,6 +218,7 @@ void TestRdPdfOpening::failedOpeningsLeaveNothing()
     const QStringList before = rootEntries();
     RdPdfOpening opening;
     QVERIFY(!opening.open(file));
+    QCOMPARE(int(opening.failure()), failure);
     QVERIFY(opening.workingCopy().isEmpty());
     QVERIFY(!opening.document().context() && !opening.document().document());
     QCOMPARE(rootEntries(), before);
@@ -216,6 +235,7 @@ void TestRdPdfOpening::pageThatCannotRender()
         QCOMPARE(opening.document().pageCount(), 2);
         Delivered pages;
         QVERIFY(!opening.loadPages(pages.sink()));
+        QCOMPARE(opening.failure(), RdPdfFailure::Damaged);
         QCOMPARE(pages.images.size(), 1);
         QCOMPARE(pages.images[0].size(), QSize(200, 100));
         QVERIFY(!opening.document().context() && !opening.document().document());
@@ -305,16 +325,30 @@ void TestRdPdfOpening::rerenderStopsAtABrokenPage()
 // The pages are MuPDF's own rendering, pixel for pixel, at the zoom asked for.
 void TestRdPdfOpening::rendersAsMutoolDraws()
 {
-    const QString drawn = path("mutool-page.pnm");
-    QProcess mutool;
-    mutool.start(QStringLiteral("mutool"), {"draw", "-q", "-r", "144", "-c", "rgb", "-o", drawn, m_signed, "2"});
-    QVERIFY(mutool.waitForFinished());
-    QCOMPARE(mutool.exitCode(), 0);
-    const QImage expected = QImage(drawn).convertToFormat(QImage::Format_RGB888);
+    const QImage expected = mutoolDraw(m_signed, 2);
     QVERIFY(!expected.isNull());
     RdPdfDocument document;
     QVERIFY(document.open(m_signed));
     QCOMPARE(document.renderPage(1, 2.0), expected);
+}
+
+// An encrypted file whose user password is empty opens without asking, and renders.
+void TestRdPdfOpening::emptyUserPasswordOpens()
+{
+    const QString file = path("empty-password.pdf");
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", m_signed, file});
+    QVERIFY(qpdf.waitForFinished());
+    QCOMPARE(qpdf.exitCode(), 0);
+    const QImage expected = mutoolDraw(file, 2);
+    QVERIFY(!expected.isNull());
+    RdPdfOpening opening;
+    QVERIFY(opening.open(file));
+    Delivered pages;
+    QVERIFY(opening.loadPages(pages.sink()));
+    QCOMPARE(pages.images.size(), 2);
+    QVERIFY(hasInk(pages.images[1]));
+    QCOMPARE(opening.document().renderPage(1, 2.0), expected);
 }
 
 QTEST_MAIN(TestRdPdfOpening)

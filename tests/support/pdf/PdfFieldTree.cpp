@@ -60,6 +60,21 @@ void splitWidget(fz_context *ctx, pdf_document *doc, pdf_obj *fieldRef)
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The field keeps its value and name only: no page lists it, nothing of a widget is left.
+void dropWidget(fz_context *ctx, pdf_document *doc, pdf_obj *fieldRef)
+{
+    pdf_obj *field = pdf_resolve_indirect(ctx, fieldRef);
+    for (int i = 0; i < pdf_count_pages(ctx, doc); ++i) {
+        pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+        for (int k = pdf_array_len(ctx, annots) - 1; k >= 0; --k) {
+            if (pdf_resolve_indirect(ctx, pdf_array_get(ctx, annots, k)) == field)
+                pdf_array_delete(ctx, annots, k);
+        }
+    }
+    for (pdf_obj *const *key = widgetKeys(); *key; ++key)
+        pdf_dict_del(ctx, field, *key);
+}
+
 // A new field "Form" above field, which hands its field type up; looped, it also lists the field
 // again and itself.
 void addParent(fz_context *ctx, pdf_document *doc, pdf_obj *fields, int index, bool looped)
@@ -94,8 +109,11 @@ bool rebuild(fz_context *ctx, const char *path, const char *name, PdfFieldTree::
         doc = pdf_open_document(ctx, path);
         pdf_obj *fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
         const int index = fieldIndex(ctx, fields, name);
-        splitWidget(ctx, doc, pdf_array_get(ctx, fields, index));
-        if (shape != PdfFieldTree::Shape::KidWidget)
+        if (shape == PdfFieldTree::Shape::NoWidget)
+            dropWidget(ctx, doc, pdf_array_get(ctx, fields, index));
+        else
+            splitWidget(ctx, doc, pdf_array_get(ctx, fields, index));
+        if (shape == PdfFieldTree::Shape::UnderParent || shape == PdfFieldTree::Shape::LoopedParent)
             addParent(ctx, doc, fields, index, shape == PdfFieldTree::Shape::LoopedParent);
         pdf_write_options options = pdf_default_write_options;
         options.do_incremental = 1;

@@ -12,6 +12,7 @@ enum class Shape {
     KidWidget,    // the merged field and widget become a field whose only kid is the widget
     UnderParent,  // that field also moves below a new field "Form" that carries its field type
     LoopedParent, // and "Form" lists the field twice and itself among its kids
+    NoWidget,     // the merged field loses its widget: out of the page's annotations, no widget keys
 };
 
 // A copy of in at out where the field of that name takes the shape; saved incrementally.

@@ -42,6 +42,8 @@ void addField(fz_context *ctx, pdf_document *doc, const SignatureField &field, c
         pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), fz_make_rect(field.x0, field.y0, field.x1, field.y1));
         if (field.pageRef >= 0)
             pdf_dict_put(ctx, obj, PDF_NAME(P), pdf_lookup_page_obj(ctx, doc, field.pageRef));
+        if (field.flags >= 0)
+            pdf_dict_put_int(ctx, obj, PDF_NAME(F), field.flags);
         if (!field.onPage)
             removeFromAnnots(ctx, page->obj, obj);
     }

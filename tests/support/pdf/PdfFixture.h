@@ -21,6 +21,8 @@ struct SignatureField
     int pageRef = -1;
     // false: the widget is taken out of the page's annotations again.
     bool onPage = true;
+    // The annotation flags (F); -1 keeps MuPDF's.
+    int flags = -1;
 };
 
 // Where a signature's Contents sit in its file: the hex digits between "<" and ">", and the

@@ -10,6 +10,8 @@ namespace PdfSamples {
 QByteArray brokenSecondPage();
 // A page tree without pages.
 QByteArray noPages();
+// A page encrypted for certificate holders (the public-key security handler), which MuPDF refuses.
+QByteArray certificateEncrypted();
 
 } // namespace PdfSamples
 
