@@ -303,33 +303,31 @@ void DocPage::addBlock(DocBlock* block, DocPage::Layer layer)
 
 void DocPage::relayBlockSignals(DocBlock* block)
 {
+    if (DocTextBlock* text = block->getTextBlock())
+        emit signals_insertTextBlock(text);
+    if (!passage)
+        return;
     const Qt::ConnectionType unique = Qt::UniqueConnection;
     if (DocTextBlock* text = block->getTextBlock()) {
-        emit signals_insertTextBlock(text);
-        if (!passage)
-            return;
-        connect(text, &DocTextBlock::signals_currentBlockFormatChanged, passage,
-                &DocPassage::signals_currentBlockFormatChanged, unique);
-        connect(text, &DocTextBlock::signals_currentCharFormatChanged, passage,
-                &DocPassage::signals_currentCharFormatChanged, unique);
+        relayFormats(text);
         connect(text, &DocTextBlock::signals_currentTextBlock, passage, &DocPassage::signals_currentTextBlock, unique);
     } else if (DocTable* table = block->getTableBlock()) {
-        if (!passage)
-            return;
-        connect(table, &DocTable::signals_currentBlockFormatChanged, passage,
-                &DocPassage::signals_currentBlockFormatChanged, unique);
-        connect(table, &DocTable::signals_currentCharFormatChanged, passage,
-                &DocPassage::signals_currentCharFormatChanged, unique);
+        relayFormats(table);
         connect(table, &DocTable::signals_currentTable, passage, &DocPassage::signals_currentTableBlock, unique);
     } else if (DocImageBlock* image = block->getImageBlock()) {
-        if (passage)
-            connect(image, &DocImageBlock::signals_currrentImageBlock, passage, &DocPassage::signals_currentImageBlock,
-                    unique);
+        connect(image, &DocImageBlock::signals_currrentImageBlock, passage, &DocPassage::signals_currentImageBlock,
+                unique);
     } else if (DocPathBlock* path = block->getPathBlock()) {
-        if (passage)
-            connect(path, &DocPathBlock::signals_currrentPathBlock, passage, &DocPassage::signals_currentPathBlock,
-                    unique);
+        connect(path, &DocPathBlock::signals_currrentPathBlock, passage, &DocPassage::signals_currentPathBlock, unique);
     }
+}
+
+void DocPage::relayFormats(DocTextBlock* text)
+{
+    connect(text, &DocTextBlock::signals_currentBlockFormatChanged, passage,
+            &DocPassage::signals_currentBlockFormatChanged, Qt::UniqueConnection);
+    connect(text, &DocTextBlock::signals_currentCharFormatChanged, passage,
+            &DocPassage::signals_currentCharFormatChanged, Qt::UniqueConnection);
 }
 
 QPointF DocPage::tablePosition() const

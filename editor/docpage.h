@@ -116,7 +116,9 @@ private:
     void pressIdle(const QPointF& pointer);
     void finishSealPlacing();
     void addDrawnBlock(const QPointF& pointer);
+    // To the passage the page has now; each emission reaches it once.
     void relayBlockSignals(DocBlock* block);
+    void relayFormats(DocTextBlock* text);
     // Where addTable and addPathTable put a frame: centred, 0.8 of the page's width.
     QPointF tablePosition() const;
     double tableSide() const;
