@@ -408,10 +408,11 @@ void DocPage::onCreatePath(const QPointF& startPoint, const QPointF& endPos)
     QPainterPath line(startPoint);
     line.lineTo(endPos);
     const QRectF box = line.boundingRect();
-    frame->setPos(box.x(), box.y());
-    frame->resize(box.size());
     path->resizeImage(int(box.width()), int(box.height()));
     path->GetCurrPos(text);
+    // After the buffer, which grows the widget by its margin: the frame keeps the line's box.
+    frame->setPos(box.x(), box.y());
+    frame->resize(box.size());
     addBlock(frame, Body);
 }
 

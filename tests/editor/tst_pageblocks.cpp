@@ -270,6 +270,7 @@ void TestPageBlocks::drawnLine()
     DocBlock* frame = drawn.first();
     QVERIFY(frame->isPathBlock());
     QCOMPARE(frame->pos(), QPointF(40, 50));
+    QCOMPARE(frame->size(), QSizeF(60, 30));
     QCOMPARE(frame->GetBlockChange(), 0);
     DocPathBlock* path = frame->getPathBlock();
     QCOMPARE(path->getCTPaths().size(), 1);
