@@ -5,6 +5,7 @@
 #include "ST_Loc.h"
 
 #include <QString>
+#include <QVector>
 
 class CT_Base;
 class CT_Color;
@@ -13,6 +14,7 @@ class CT_DocInfo;
 class CT_DrawParam;
 class CT_Font;
 class CT_GraphicUnit;
+class CT_Image;
 class CT_Layer;
 class CT_Signature;
 class CT_SignedInfo;
@@ -26,14 +28,19 @@ class Signatures;
 struct CT_PageArea;
 class QDomDocument;
 class QDomElement;
+class QXmlStreamReader;
 
 // Reads an unpacked OFD package into the model, all in the constructor. Files are outside input:
 // a location that leaves the folder holding "OFD.xml" reads as a missing file, file and XML
 // problems are logged and reading goes on, and a model exception (an invalid layer type) is
-// logged and leaves a null root.
+// logged and leaves a null root. Page files stream through, so that a page of millions of
+// objects costs no more than the objects kept.
 class OFDParser
 {
 public:
+    // A page keeps at most this many drawing objects; the rest are left out (Page::objectsLeftOut).
+    static constexpr int kMaxPageObjects = 200000;
+
     // `path` is the path of the package's "OFD.xml".
     explicit OFDParser(const QString &path);
 
@@ -41,6 +48,8 @@ public:
 
 private:
     QDomDocument openFile() const;
+    // The text of the current file, checked by PackageXml; null (logged) when it cannot be read.
+    QByteArray readCurrentFile() const;
 
     OFD *readOFD();
     void readDocBodies(OFD *root, const QDomElement &element);
@@ -59,7 +68,10 @@ private:
     void readDrawParam(CT_DrawParam *param, const QDomElement &element) const;
 
     void readPage(Page *page);
-    void readLayer(CT_Layer *layer, const QDomElement &element) const;
+    void readPageChild(Page *page, QXmlStreamReader &reader, bool &contentSeen);
+    void readContent(Page *page, QXmlStreamReader &reader) const;
+    void readLayer(Page *page, QXmlStreamReader &reader, int &budget) const;
+    void readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT_Image *> &images) const;
     void readText(CT_Layer *layer, const QDomElement &element) const;
     void readPath(CT_Layer *layer, const QDomElement &element) const;
     void readImage(CT_Layer *layer, const QDomElement &element) const;

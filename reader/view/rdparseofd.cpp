@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <memory>
+#include <new>
 
 namespace {
 const int kProgressFromPages = 31;
@@ -40,6 +41,13 @@ const double kProgressEnd = 100.0;
 // The page size when neither the page nor the document gives one: A4.
 const double kFallbackWidth = 210;
 const double kFallbackHeight = 297;
+
+OFD* parsePackage(const QString& ofdXmlPath)
+{
+    return OFDParser(ofdXmlPath).ofd;
+}
+
+std::atomic<RdParseOfd::PackageReader> packageReader{&parsePackage};
 
 // Folders, empty names and names ending in "/" are never opened (and so nothing is unpacked or removed).
 bool isRegularFile(const QString& path)
@@ -106,6 +114,22 @@ bool isSignatureList(const CT_Reference* reference)
 {
     return reference->FileRef.absolutePath.lastIndexOf(QLatin1String("/Signatures.xml")) > 0;
 }
+
+// Converts objects while the budget lasts; false when some were left out for want of it.
+template <class T>
+bool convertObjects(const QVector<T*>& objects, void (RdOfdConverter::*convert)(const T*, QList<OfdDrawData*>&) const,
+                    const RdOfdConverter& converter, QList<OfdDrawData*>& records, int& budget)
+{
+    for (const T* object : objects) {
+        if (!object)
+            continue;
+        if (budget == 0)
+            return false;
+        --budget;
+        (converter.*convert)(object, records);
+    }
+    return true;
+}
 }
 
 RdParseOfd::RdParseOfd(QObject* parent)
@@ -164,7 +188,26 @@ bool RdParseOfd::VerifySeal(const CT_SealData* sealData)
     return false;
 }
 
+void RdParseOfd::setPackageReader(PackageReader reader)
+{
+    packageReader = reader ? reader : &parsePackage;
+}
+
+// Memory runs out on hostile files: that fails this load only, never the program and its other tabs.
 void RdParseOfd::onStartOfdToDoc(const QString& filePath)
+{
+    try {
+        load(filePath);
+    } catch (const std::bad_alloc&) {
+        qCWarning(lcReader) << "Out of memory while reading" << filePath;
+        if (!m_ownFolder.isEmpty())
+            ZipTool::deleteFolder(m_ownFolder);
+        m_ownFolder.clear();
+        emit sigParseFailed(filePath, QStringLiteral("内存不足，无法读取该文件"));
+    }
+}
+
+void RdParseOfd::load(const QString& filePath)
 {
     if (cancelled())
         return;
@@ -180,12 +223,13 @@ void RdParseOfd::onStartOfdToDoc(const QString& filePath)
     }
     if (cancelled()) {
         ZipTool::deleteFolder(tempPath);
+        m_ownFolder.clear();
         return;
     }
     loadPages(model, filePath, tempPath);
 }
 
-OFD* RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString& failure) const
+OFD* RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString& failure)
 {
     if (!isRegularFile(filePath)) {
         failure = QStringLiteral("文件不存在或不是普通文件");
@@ -197,20 +241,24 @@ OFD* RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString& 
         failure = QStringLiteral("无法创建工作目录");
         return nullptr;
     }
+    m_ownFolder = tempPath;
     // The working folder is new and unique, so there is nothing of an earlier opening to delete.
     OFD* root = readPackage(filePath, tempPath, failure);
-    if (!root)
+    if (!root) {
         ZipTool::deleteFolder(tempPath);
+        m_ownFolder.clear();
+    }
     return root;
 }
 
 OFD* RdParseOfd::readPackage(const QString& filePath, const QString& folder, QString& failure)
 {
-    if (ZipTool::extractDir(filePath, folder).isEmpty()) {
-        failure = QStringLiteral("文件不是有效的OFD压缩包");
+    QString refusal;
+    if (ZipTool::extractDir(filePath, folder, &refusal).isEmpty()) {
+        failure = refusal.isEmpty() ? QStringLiteral("文件不是有效的OFD压缩包") : refusal;
         return nullptr;
     }
-    std::unique_ptr<OFD> root(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
+    std::unique_ptr<OFD> root(packageReader.load()(folder + QStringLiteral("/OFD.xml")));
     failure = readProblem(root.get());
     return failure.isEmpty() ? root.release() : nullptr;
 }
@@ -237,7 +285,9 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
     const RdOfdConverter converter(document->IDTable);
     if (withProgress)
         emit sigProgress(kProgressStart);
+    m_ownFolder.clear();
     emit sigSendSign(signatures, tempPath, model);
+    bool toldIncomplete = false;
     for (int j = 0; j < count && !cancelled(); ++j) {
         const Page* page = pages.at(j);
         auto* info = new PageInfo;
@@ -247,7 +297,15 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
         info->filePath = filePath;
         info->tempPath = tempPath;
         info->pkiDelegate = pageSeals(signatures, j);
-        emit sigPageFinish(info, pageRecords(page, converter));
+        bool complete = true;
+        const QList<OfdDrawData*> records = pageRecords(page, converter, complete);
+        if (!complete && !toldIncomplete) {
+            toldIncomplete = true;
+            emit sigRecordsIncomplete(filePath, QStringLiteral("第%1页的对象超过%2个，只显示前%2个，页面内容不完整")
+                                                    .arg(j + 1)
+                                                    .arg(kMaxPageObjects));
+        }
+        emit sigPageFinish(info, records);
         if (withProgress)
             emit sigProgress(j * kProgressPages / count + kProgressStart);
     }
@@ -270,21 +328,24 @@ QSizeF RdParseOfd::pageSize(const Page* page, const Document* document)
     return QSizeF(UnitTool::mmToPixel(width), UnitTool::mmToPixel(height));
 }
 
-QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConverter& converter)
+QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete)
 {
     QList<OfdDrawData*> records;
+    complete = !page || !page->objectsLeftOut;
     if (!page || !page->Layers)
         return records;
+    int budget = kMaxPageObjects;
     // Within a layer texts lie over images over paths; nested page blocks are not drawn.
     for (const CT_Layer* layer : *page->Layers) {
         if (!layer)
             continue;
-        for (const CT_Path* path : *layer->PathObject)
-            converter.drawCtPath(path, records);
-        for (const CT_Image* image : *layer->ImageObject)
-            converter.drawCtImage(image, records);
-        for (const CT_Text* text : *layer->TextObject)
-            converter.drawCtText(text, records);
+        const bool all = convertObjects(*layer->PathObject, &RdOfdConverter::drawCtPath, converter, records, budget)
+                         && convertObjects(*layer->ImageObject, &RdOfdConverter::drawCtImage, converter, records, budget)
+                         && convertObjects(*layer->TextObject, &RdOfdConverter::drawCtText, converter, records, budget);
+        if (!all) {
+            complete = false;
+            break;
+        }
     }
     return records;
 }
