@@ -411,9 +411,12 @@ QString OFDParser::mediaFile(const Res *res, const QDomElement &element) const
 {
     const QString &base = res->BaseLoc.absolutePath;
     const QString text = element.text();
-    const QString path = base.isEmpty() ? ST_Loc(QString(), text, currentLoc.absolutePath).absolutePath
-                                        : base + QLatin1Char('/') + text;
-    return insidePackage(path);
+    QStringList candidates;
+    if (text.startsWith(QLatin1Char('/')))
+        candidates.append(packageRoot + text);
+    candidates.append(base.isEmpty() ? ST_Loc(QString(), text, currentLoc.absolutePath).absolutePath
+                                     : base + QLatin1Char('/') + text);
+    return located(candidates);
 }
 
 void OFDParser::readFont(CT_Font *font, const QDomElement &element) const
@@ -775,11 +778,24 @@ ST_Loc OFDParser::location(const QString &title, const QString &text) const
     return resolved(title, text, currentLoc);
 }
 
+// A location beginning with "/" counts from the package root; only when no such file exists is it
+// read relative to the referring file, as older packages wrote it.
 ST_Loc OFDParser::resolved(const QString &title, const QString &text, const ST_Loc &referring) const
 {
     ST_Loc loc(title, text, referring.absolutePath);
-    loc.absolutePath = insidePackage(loc.absolutePath);
+    QStringList candidates;
+    if (text.startsWith(QLatin1Char('/')))
+        candidates.append(packageRoot + text);
+    candidates.append(loc.absolutePath);
+    loc.absolutePath = located(candidates);
     return loc;
+}
+
+QString OFDParser::located(const QStringList &candidates) const
+{
+    // The first candidate is the location's own meaning: when it leaves the package, nothing is opened.
+    const QString first = insidePackage(candidates.value(0));
+    return first.isEmpty() ? first : PackagePath::locate(packageRoot, candidates);
 }
 
 QString OFDParser::insidePackage(const QString &path) const

@@ -5,6 +5,7 @@
 #include "ST_Loc.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class CT_Base;
@@ -94,6 +95,9 @@ private:
     // A location written in the current file, resolved against it and kept inside the package.
     ST_Loc location(const QString &title, const QString &text) const;
     ST_Loc resolved(const QString &title, const QString &text, const ST_Loc &referring) const;
+    // The file the first fitting candidate names inside the package (PackagePath::locate); a
+    // location that leaves the package is logged and empty.
+    QString located(const QStringList &candidates) const;
     // `path` when it lies inside the package; otherwise logged and empty, a missing file.
     QString insidePackage(const QString &path) const;
     // Gives a read object the ID of its "ID" attribute, when it has one, by the identifier rule.

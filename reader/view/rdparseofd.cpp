@@ -6,6 +6,7 @@
 #include "CT_PageArea.h"
 #include "CT_Path.h"
 #include "CT_Reference.h"
+#include "CT_Seal.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
@@ -16,6 +17,7 @@
 #include "Page.h"
 #include "Pages.h"
 #include "References.h"
+#include "SealChecks.h"
 #include "SealDo.h"
 #include "Signature.h"
 #include "UnitTool.h"
@@ -26,6 +28,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSizeF>
 #include <QThread>
@@ -130,6 +133,51 @@ bool convertObjects(const QVector<T*>& objects, void (RdOfdConverter::*convert)(
     }
     return true;
 }
+
+const ::References* referencesOf(const CT_SealData* sealData)
+{
+    return sealData && sealData->signedInfo ? sealData->signedInfo->References : nullptr;
+}
+
+// The page an entry is listed on: its stamp's page, or the first page when it names none of the
+// document's pages, so that every signature is shown and counted.
+int listedPage(const CT_Signature* entry, int pageCount)
+{
+    const CT_StampAnnot* stamp = stampOf(entry);
+    if (stamp && !stamp->PageRef.isNull && stamp->PageRef.id >= 1 && stamp->PageRef.id <= pageCount)
+        return int(stamp->PageRef.id - 1);
+    return 0;
+}
+
+// A seal picture for an entry whose signature value gave none: the entry's own seal file, when it is one.
+void drawEntrySeal(const CT_SignedInfo* info, CT_SealData* record)
+{
+    if (!record->picPath.isEmpty() || !info || !info->Seal || info->Seal->BaseLoc.absolutePath.isEmpty())
+        return;
+    const QString picture = SealDo::CreateTempPath();
+    record->picPath = picture;
+    SealDo::GetSealFilePath(info->Seal->BaseLoc.absolutePath, record);
+    if (record->picWidth <= 0 || record->picHeight <= 0) {
+        QFile::remove(picture);
+        record->picPath.clear();
+    }
+}
+
+// Reads the entry's signature value into the record; what keeps it from being checked becomes the
+// record's problem.
+void readSignatureValue(const CT_Signature* entry, const Signature* signature, CT_SealData* record)
+{
+    if (entry->Type == QLatin1String("Sign")) {
+        record->problem = RdParseOfd::unsupportedText();
+        return;
+    }
+    const QString valuePath = signature ? signedValuePath(entry, signature) : QString();
+    const long read = valuePath.isEmpty() ? -2 : SealDo::GetSignDataWFilePath(valuePath, record);
+    if (read == -2)
+        record->problem = RdParseOfd::missingFilesText();
+    else if (read == -1)
+        record->problem = RdParseOfd::unsupportedText();
+}
 }
 
 RdParseOfd::RdParseOfd(QObject* parent)
@@ -161,31 +209,63 @@ void RdParseOfd::startParse(const QString& filePath)
 
 int RdParseOfd::GetHashAlgorithm(const QString& method)
 {
-    if (method == QLatin1String("SM3"))
-        return HashSm3;
-    if (method == QLatin1String("MD5"))
-        return HashMd5;
-    if (method == QLatin1String("SHA-1") || method == QLatin1String("SHA1"))
+    static const struct
+    {
+        const char* name;
+        const char* oid;
+        HashAlgorithm hash;
+    } kMethods[] = {
+        {"SM3", "1.2.156.10197.1.401", HashSm3},
+        {"MD5", "1.2.840.113549.2.5", HashMd5},
+        {"SHA1", "1.3.14.3.2.26", HashSha1},
+        {"SHA256", "2.16.840.1.101.3.4.2.1", HashSha256},
+    };
+    if (method == QLatin1String("SHA-1"))
         return HashSha1;
-    if (method == QLatin1String("SHA256"))
-        return HashSha256;
-    return HashSha224;
+    for (const auto& known : kMethods) {
+        if (method == QLatin1String(known.name) || method == QLatin1String(known.oid))
+            return known.hash;
+    }
+    return HashUnknown;
 }
 
 bool RdParseOfd::VerifySeal(const CT_SealData* sealData)
 {
-    const ::References* references =
-        sealData && sealData->signedInfo ? sealData->signedInfo->References : nullptr;
+    const ::References* references = referencesOf(sealData);
     qCDebug(lcReader) << "VerifySeal start......";
     if (!references || !references->ReferenceList)
         return false;
     qCDebug(lcReader) << "DigestFile qsMethod " << references->CheckMethod;
     const int hash = GetHashAlgorithm(references->CheckMethod);
+    // A digest that cannot be computed says nothing about the files.
+    if (hash == HashUnknown)
+        return false;
     for (const CT_Reference* reference : *references->ReferenceList) {
         if (reference && !isSignatureList(reference) && !digestMatches(reference, hash))
             return true;
     }
     return false;
+}
+
+bool RdParseOfd::canCheckFiles(const CT_SealData* sealData)
+{
+    const ::References* references = referencesOf(sealData);
+    return !references || GetHashAlgorithm(references->CheckMethod) != HashUnknown;
+}
+
+QString RdParseOfd::unsupportedText()
+{
+    return QStringLiteral("签名格式不支持，无法验证");
+}
+
+QString RdParseOfd::missingFilesText()
+{
+    return QStringLiteral("签名文件缺失，无法验证");
+}
+
+QString RdParseOfd::unknownDigestText()
+{
+    return QStringLiteral("摘要算法不支持，无法验证签名覆盖的文件");
 }
 
 void RdParseOfd::setPackageReader(PackageReader reader)
@@ -296,7 +376,7 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
         info->pageSize = pageSize(page, document);
         info->filePath = filePath;
         info->tempPath = tempPath;
-        info->pkiDelegate = pageSeals(signatures, j);
+        info->pkiDelegate = pageSeals(signatures, j, count);
         bool complete = true;
         const QList<OfdDrawData*> records = pageRecords(page, converter, complete);
         if (!complete && !toldIncomplete) {
@@ -350,33 +430,37 @@ QList<OfdDrawData*> RdParseOfd::pageRecords(const Page* page, const RdOfdConvert
     return records;
 }
 
-RdPkiDelegate* RdParseOfd::pageSeals(const Signatures* signatures, int pageIndex)
+RdPkiDelegate* RdParseOfd::pageSeals(const Signatures* signatures, int pageIndex, int pageCount)
 {
     auto* holder = new RdPkiDelegate;
     if (!signatures || !signatures->SignatureEntries)
         return holder;
     for (const CT_Signature* entry : *signatures->SignatureEntries) {
-        const CT_StampAnnot* stamp = stampOf(entry);
-        if (stamp && !stamp->PageRef.isNull && stamp->PageRef.id == pageIndex + 1)
-            holder->addCtSealData(sealRecord(entry));
+        if (entry && listedPage(entry, pageCount) == pageIndex)
+            holder->addCtSealData(sealRecord(entry, pageIndex));
     }
     return holder;
 }
 
-CT_SealData* RdParseOfd::sealRecord(const CT_Signature* entry)
+CT_SealData* RdParseOfd::sealRecord(const CT_Signature* entry, int pageIndex)
 {
     const Signature* signature = firstSignature(entry);
-    CT_SignedInfo* info = signature->SignedInfo;
+    CT_SignedInfo* info = signature ? signature->SignedInfo : nullptr;
     CT_SealData* record = RdPkiDelegate::newSealData();
-    const QString valuePath = signedValuePath(entry, signature);
-    if (!valuePath.isEmpty())
-        SealDo::GetSignDataWFilePath(valuePath, record);
+    record->pageIndex = pageIndex;
     record->setSignedInfo(info);
+    if (info)
+        record->signedAt = SealChecks::timeOf(info->SignatureDateTime.toLatin1());
+    readSignatureValue(entry, signature, record);
+    drawEntrySeal(info, record);
     record->docChanged = VerifySeal(record);
+    if (record->problem.isEmpty() && !canCheckFiles(record))
+        record->problem = unknownDigestText();
     const QByteArray cert = record->signCert;
-    record->certStatus = SealDo::VerifyCertsValidity(untilZero(cert), int(qstrnlen(cert.constData(), uint(cert.size()))));
-    record->x = UnitTool::mmToPixel(info->StampAnnot->Boundary.x);
-    record->y = UnitTool::mmToPixel(info->StampAnnot->Boundary.y);
-    record->pageIndex = int(info->StampAnnot->PageRef.id - 1);
+    record->certStatus = SealDo::VerifySignerCertificate(untilZero(cert), record->issuerCerts, record->signedAt);
+    if (const CT_StampAnnot* stamp = info ? info->StampAnnot : nullptr) {
+        record->x = UnitTool::mmToPixel(stamp->Boundary.x);
+        record->y = UnitTool::mmToPixel(stamp->Boundary.y);
+    }
     return record;
 }

@@ -45,7 +45,7 @@ public:
     using PackageReader = OFD* (*)(const QString& ofdXmlPath);
 
     // Selectors of SealDo::DigestFile.
-    enum HashAlgorithm { HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3, HashSha224 = 4 };
+    enum HashAlgorithm { HashUnknown = -1, HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3 };
 
     // The loader moves itself to its thread, so parent must be null.
     explicit RdParseOfd(QObject* parent = nullptr);
@@ -54,13 +54,22 @@ public:
     // Queues the load of the file to the worker thread and returns at once. One file per loader.
     void startParse(const QString& filePath);
 
-    // The digest selector for a References CheckMethod; unknown names give SHA-224.
+    // The digest selector for a References CheckMethod, named or given by its object identifier;
+    // HashUnknown for any other: such files cannot be checked, with no other digest in its place.
     static int GetHashAlgorithm(const QString& method);
     // True when a file the record's signature covers no longer matches its recorded digest. A file
-    // the package reader kept out of the package (an empty path) counts as changed.
+    // the package reader kept out of the package (an empty path) counts as changed; files under an
+    // unknown digest method do not.
     static bool VerifySeal(const CT_SealData* sealData);
     // Replaces the package parser of every loader (null restores it); lets tests make reading fail.
     static void setPackageReader(PackageReader reader);
+    // False when the record's covered files are digested by a method that is not known.
+    static bool canCheckFiles(const CT_SealData* sealData);
+    // Why an entry is not valid, for the user: its value is of a format that is not read, its
+    // files are missing, its files' digest method is not known.
+    static QString unsupportedText();
+    static QString missingFilesText();
+    static QString unknownDigestText();
 
 signals:
     void sigOfdToDoc(const QString& filePath);
@@ -101,8 +110,10 @@ private:
     // The records of the page's first kMaxPageObjects objects; `complete` tells whether that was all
     // the page holds.
     static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter, bool& complete);
-    static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex);
-    static CT_SealData* sealRecord(const CT_Signature* entry);
+    // Every entry of the list whose stamp is on this page, and on the first page every entry that
+    // names none of the document's pages.
+    static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex, int pageCount);
+    static CT_SealData* sealRecord(const CT_Signature* entry, int pageIndex);
 
     QThread* m_thread; // owned; the loader lives in it
     std::atomic<bool> m_cancelled{false};
