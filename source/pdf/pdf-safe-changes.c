@@ -56,17 +56,86 @@ static pdf_xref_entry *fnk_signed_entry(fz_context *ctx, pdf_document *doc, int 
 	return NULL;
 }
 
-/* The signed version of an object stored directly in the file, read where the signed revision put
- * it; NULL when it is kept in an object stream. */
-static pdf_obj *fnk_load_signed_object(fz_context *ctx, pdf_document *doc, const pdf_xref_entry *entry)
+static pdf_obj *fnk_parse_at(fz_context *ctx, pdf_document *doc, int64_t ofs, int64_t *stm_ofs)
 {
 	int num, gen;
-	int64_t stm_ofs;
+
+	fz_seek(ctx, doc->file, ofs, SEEK_SET);
+	return pdf_parse_ind_obj(ctx, doc, doc->file, &num, &gen, stm_ofs, NULL);
+}
+
+/* Object num from the decoded object stream stm, whose header lists number and offset pairs. */
+static pdf_obj *fnk_parse_from_stream(fz_context *ctx, pdf_document *doc, fz_stream *stm, pdf_obj *dict, int num,
+	pdf_lexbuf *buf)
+{
+	int count = pdf_dict_get_int(ctx, dict, PDF_NAME(N));
+	int64_t first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
+	int i, found;
+	int64_t ofs;
+
+	for (i = 0; i < count; i++)
+	{
+		if (pdf_lex(ctx, stm, buf) != PDF_TOK_INT)
+			return NULL;
+		found = buf->i == num;
+		if (pdf_lex(ctx, stm, buf) != PDF_TOK_INT)
+			return NULL;
+		ofs = buf->i;
+		if (found && first >= 0 && ofs >= 0)
+		{
+			fz_seek(ctx, stm, first + ofs, SEEK_SET);
+			return pdf_parse_stm_obj(ctx, doc, stm, buf);
+		}
+	}
+	return NULL;
+}
+
+/* Object num as the signed object stream stm_num held it. */
+static pdf_obj *fnk_load_signed_from_stream(fz_context *ctx, pdf_document *doc, int num, int stm_num, int64_t end)
+{
+	pdf_xref_entry *entry = fnk_signed_entry(ctx, doc, stm_num, end);
+	pdf_obj *dict = NULL, *obj = NULL;
+	fz_stream *stm = NULL;
+	pdf_lexbuf buf;
+	int64_t stm_ofs = 0;
 
 	if (!entry || entry->type != 'n')
 		return NULL;
-	fz_seek(ctx, doc->file, entry->ofs, SEEK_SET);
-	return pdf_parse_ind_obj(ctx, doc, doc->file, &num, &gen, &stm_ofs, NULL);
+	pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);
+	fz_var(dict);
+	fz_var(obj);
+	fz_var(stm);
+	fz_try(ctx)
+	{
+		dict = fnk_parse_at(ctx, doc, entry->ofs, &stm_ofs);
+		if (stm_ofs > 0 && pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(ObjStm)))
+		{
+			stm = pdf_open_stream_with_offset(ctx, doc, stm_num, dict, stm_ofs);
+			obj = fnk_parse_from_stream(ctx, doc, stm, dict, num, &buf);
+		}
+	}
+	fz_always(ctx)
+	{
+		fz_drop_stream(ctx, stm);
+		pdf_drop_obj(ctx, dict);
+		pdf_lexbuf_fin(ctx, &buf);
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
+	return obj;
+}
+
+/* The signed version of object num, read where the signed revisions put it. */
+static pdf_obj *fnk_load_signed_object(fz_context *ctx, pdf_document *doc, int num, int64_t end)
+{
+	pdf_xref_entry *entry = fnk_signed_entry(ctx, doc, num, end);
+	int64_t stm_ofs;
+
+	if (!entry)
+		return NULL;
+	if (entry->type == 'o')
+		return fnk_load_signed_from_stream(ctx, doc, num, (int)entry->ofs, end);
+	return fnk_parse_at(ctx, doc, entry->ofs, &stm_ofs);
 }
 
 /* Annotations other than widgets may change unless the certification allows none, or an approval
@@ -171,14 +240,15 @@ static void fnk_judge_deleted(fz_context *ctx, pdf_obj *old, pdf_sig_widget_info
 static void fnk_check_entry(fz_context *ctx, pdf_document *doc, pdf_xref_entry *entry, int num, int64_t end,
 	pdf_sig_widget_info_s *rec)
 {
-	pdf_xref_entry *signed_entry = fnk_signed_entry(ctx, doc, num, end);
+	pdf_xref_entry *signed_entry;
 	pdf_obj *obj;
 
 	if (entry->type == 'f')
 	{
-		fnk_judge_deleted(ctx, fnk_load_signed_object(ctx, doc, signed_entry), rec);
+		fnk_judge_deleted(ctx, fnk_load_signed_object(ctx, doc, num, end), rec);
 		return;
 	}
+	signed_entry = fnk_signed_entry(ctx, doc, num, end);
 	obj = entry->obj ? pdf_keep_obj(ctx, entry->obj) : pdf_load_object(ctx, doc, num);
 	fz_try(ctx)
 		if (fnk_is_annot(ctx, pdf_resolve_indirect(ctx, obj)))
@@ -214,12 +284,6 @@ void check_annots_incremental_change_since_signing(fz_context *ctx, pdf_document
 			fnk_check_section(ctx, doc, i, end, rec);
 }
 
-/* The page tree root as it was signed; NULL when it cannot be read that way. */
-static pdf_obj *fnk_signed_page_root(fz_context *ctx, pdf_document *doc, int num, int64_t end)
-{
-	return fnk_load_signed_object(ctx, doc, fnk_signed_entry(ctx, doc, num, end));
-}
-
 void check_pages_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec, int64_t end)
 {
 	pdf_obj *pages = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
@@ -231,7 +295,7 @@ void check_pages_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_si
 	section = fnk_section_in_force(doc, pdf_to_num(ctx, pages));
 	if (section < 0 || fnk_section_signed(ctx, doc, section, end))
 		return;
-	old = fnk_signed_page_root(ctx, doc, pdf_to_num(ctx, pages), end);
+	old = fnk_load_signed_object(ctx, doc, pdf_to_num(ctx, pages), end);
 	fz_try(ctx)
 		if (pdf_dict_get(ctx, old, PDF_NAME(Count))
 			&& pdf_dict_get_int(ctx, old, PDF_NAME(Count)) != pdf_dict_get_int(ctx, pages, PDF_NAME(Count)))

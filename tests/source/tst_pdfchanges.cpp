@@ -37,7 +37,14 @@ enum class Revision {
 };
 
 // How the file to change was signed.
-enum class Signature { Approval, CertifiedP1, CertifiedP2, CertifiedP3, Locked };
+enum class Signature {
+    Approval,
+    ApprovalOfObjectStreams, // signed after qpdf moved the objects into object streams
+    CertifiedP1,
+    CertifiedP2,
+    CertifiedP3,
+    Locked,
+};
 
 // One change node as the test compares it.
 struct Change
@@ -348,6 +355,14 @@ void TestPdfChanges::initTestCase()
     QCOMPARE(editIncrementally(m_ctx, path("form.pdf"),
                                [this](pdf_document *doc) { addTextField(m_ctx, doc, "Name"); }),
              QByteArray());
+    for (const char *name : {"base", "form"}) {
+        QByteArray output;
+        QVERIFY2(OpensslTool::runTool("qpdf", {"--object-streams=generate", path(QString(name) + ".pdf"),
+                                               path(QString(name) + "-objstm.pdf")},
+                                      &output)
+                     == 0,
+                 output);
+    }
     const SignatureField locked{"Sig1", 0, 50, 600, 150, 650, 0};
     QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("lock-field.pdf"), {locked}));
     QVERIFY(PdfFixture::addSignatureFields(path("form.pdf"), path("form-lock-field.pdf"), {locked}));
@@ -381,6 +396,8 @@ QString TestPdfChanges::signedFile(Signature signature, bool withTextField)
     const QString src = path(withTextField ? "form.pdf" : "base.pdf");
     switch (signature) {
     case Signature::Approval: return sign(src, out, 0, 0);
+    case Signature::ApprovalOfObjectStreams:
+        return sign(path(withTextField ? "form-objstm.pdf" : "base-objstm.pdf"), out, 0, 0);
     case Signature::CertifiedP1: return sign(src, out, 1, 0);
     case Signature::CertifiedP2: return sign(src, out, 1, 1);
     case Signature::CertifiedP3: return sign(src, out, 1, 2);
@@ -467,11 +484,17 @@ void TestPdfChanges::laterRevision_data()
         << Signature::CertifiedP2 << Revision::TextFieldFilled << valid << 1 << 2 << 0;
     QTest::newRow("widget deleted, approval") << Signature::Approval << Revision::WidgetDeleted << changed << 0 << 0
                                               << 0;
+    QTest::newRow("widget deleted, approval of object streams")
+        << Signature::ApprovalOfObjectStreams << Revision::WidgetDeleted << changed << 0 << 0 << 0;
     QTest::newRow("DSS with VRI, locked") << Signature::Locked << Revision::DssWithVri << valid << 0 << 0 << 0;
     QTest::newRow("DSS without VRI, locked") << Signature::Locked << Revision::DssWithoutVri << changed << 0 << 0 << 0;
     QTest::newRow("page added, approval") << Signature::Approval << Revision::PageAdded << changed << 0 << 0 << 0;
     QTest::newRow("pages reordered, approval") << Signature::Approval << Revision::PagesReordered << valid << 0 << 0
                                                << 0;
+    QTest::newRow("page added, approval of object streams")
+        << Signature::ApprovalOfObjectStreams << Revision::PageAdded << changed << 0 << 0 << 0;
+    QTest::newRow("pages reordered, approval of object streams")
+        << Signature::ApprovalOfObjectStreams << Revision::PagesReordered << valid << 0 << 0 << 0;
     QTest::newRow("content rewritten, certified P 2")
         << Signature::CertifiedP2 << Revision::ContentRewritten << changed << 0 << 0 << 0;
     QTest::newRow("content rewritten, certified P 3")
@@ -497,7 +520,12 @@ void TestPdfChanges::laterRevision()
     QCOMPARE(revise(revision, file), QByteArray());
     if (revision != Revision::RepairingBytes) {
         QByteArray output;
-        QVERIFY2(OpensslTool::runTool("qpdf", {"--check", file}, &output) == 0, output);
+        const int checked = OpensslTool::runTool("qpdf", {"--check", file}, &output);
+        // qpdf only warns of a free entry over an object it knew in an object stream.
+        const bool freedFromStream = signature == Signature::ApprovalOfObjectStreams
+                                     && revision == Revision::WidgetDeleted && checked == 3
+                                     && output.count("WARNING") == 1 && output.contains("unexpected xref entry type");
+        QVERIFY2(checked == 0 || freedFromStream, output);
         const QByteArray report = m_pdfsig->report(file);
         QVERIFY2(report.contains("Signature is Valid"), report);
         if (revision != Revision::None)
