@@ -180,17 +180,16 @@ static int fnk_annot_page(fz_context *ctx, pdf_document *doc, pdf_obj *annot)
 	return number >= 0 ? number : 0;
 }
 
-static pdf_annot_change_s *fnk_append_change(fz_context *ctx, pdf_document *doc, pdf_obj *annot,
+static pdf_annot_change_s *fnk_add_change(fz_context *ctx, pdf_document *doc, pdf_obj *annot,
 	pdf_sig_widget_info_s *rec)
 {
 	pdf_annot_change_s *node = fz_malloc_struct(ctx, pdf_annot_change_s);
-	pdf_annot_change_s **tail;
 	pdf_obj *rect = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
 	int i;
 
-	for (tail = &rec->changes; *tail; tail = &(*tail)->next)
-		;
-	*tail = node;
+	/* Put first, so that many annotations cost no walks; the pass turns the list round. */
+	node->next = rec->changes;
+	rec->changes = node;
 	fnk_copy_name(ctx, node->type, sizeof(node->type), pdf_dict_get(ctx, annot, PDF_NAME(Type)));
 	fnk_copy_name(ctx, node->subtype, sizeof(node->subtype), pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
 	fnk_copy_name(ctx, node->field_type, sizeof(node->field_type), fnk_field_type(ctx, annot));
@@ -202,19 +201,19 @@ static pdf_annot_change_s *fnk_append_change(fz_context *ctx, pdf_document *doc,
 
 /* An annotation in use in a later section: one change node; a widget counts when it is new or was
  * stored otherwise at signing. */
-static void fnk_check_annot_in_use(fz_context *ctx, pdf_document *doc, pdf_obj *annot, const pdf_xref_entry *entry,
-	const pdf_xref_entry *signed_entry, pdf_sig_widget_info_s *rec)
+static void fnk_check_annot_in_use(fz_context *ctx, pdf_document *doc, pdf_obj *annot, char type, char signed_type,
+	pdf_sig_widget_info_s *rec)
 {
 	pdf_annot_change_s *node;
 	int changed;
 
 	if (pdf_name_eq(ctx, fnk_field_type(ctx, annot), PDF_NAME(Sig)))
 		return;
-	node = fnk_append_change(ctx, doc, annot, rec);
-	if (entry->type == 'n')
-		node->kind = signed_entry ? 2 : 1;
+	node = fnk_add_change(ctx, doc, annot, rec);
+	if (type == 'n')
+		node->kind = signed_type ? 2 : 1;
 	if (fnk_is_widget(ctx, annot))
-		changed = !signed_entry || signed_entry->type != entry->type;
+		changed = signed_type != type;
 	else
 		changed = fnk_annots_forbidden(rec);
 	if (changed)
@@ -237,29 +236,34 @@ static void fnk_judge_deleted(fz_context *ctx, pdf_obj *old, pdf_sig_widget_info
 		fz_rethrow(ctx);
 }
 
+/* Loading objects may make the library repair the file, which replaces its cross-reference
+ * sections: no entry pointer is used after a load. */
 static void fnk_check_entry(fz_context *ctx, pdf_document *doc, pdf_xref_entry *entry, int num, int64_t end,
 	pdf_sig_widget_info_s *rec)
 {
 	pdf_xref_entry *signed_entry;
+	char type = entry->type, signed_type;
 	pdf_obj *obj;
 
-	if (entry->type == 'f')
+	if (type == 'f')
 	{
 		fnk_judge_deleted(ctx, fnk_load_signed_object(ctx, doc, num, end), rec);
 		return;
 	}
 	signed_entry = fnk_signed_entry(ctx, doc, num, end);
+	signed_type = signed_entry ? signed_entry->type : 0;
 	obj = entry->obj ? pdf_keep_obj(ctx, entry->obj) : pdf_load_object(ctx, doc, num);
 	fz_try(ctx)
 		if (fnk_is_annot(ctx, pdf_resolve_indirect(ctx, obj)))
-			fnk_check_annot_in_use(ctx, doc, pdf_resolve_indirect(ctx, obj), entry, signed_entry, rec);
+			fnk_check_annot_in_use(ctx, doc, pdf_resolve_indirect(ctx, obj), type, signed_type, rec);
 	fz_always(ctx)
 		pdf_drop_obj(ctx, obj);
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }
 
-static void fnk_check_section(fz_context *ctx, pdf_document *doc, int i, int64_t end, pdf_sig_widget_info_s *rec)
+/* 0 when the file had to be repaired on the way: its sections are gone. */
+static int fnk_check_section(fz_context *ctx, pdf_document *doc, int i, int64_t end, pdf_sig_widget_info_s *rec)
 {
 	pdf_xref_subsec *sub;
 	int j;
@@ -269,19 +273,59 @@ static void fnk_check_section(fz_context *ctx, pdf_document *doc, int i, int64_t
 		{
 			pdf_xref_entry *entry = &sub->table[j];
 
-			if (entry->type && sub->start + j != 0)
-				fnk_check_entry(ctx, doc, entry, sub->start + j, end, rec);
+			if (!entry->type || sub->start + j == 0)
+				continue;
+			fnk_check_entry(ctx, doc, entry, sub->start + j, end, rec);
+			if (doc->repair_attempted)
+				return 0;
 		}
+	return 1;
+}
+
+static void fnk_check_sections(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec, int64_t end)
+{
+	int i;
+
+	for (i = doc->num_xref_sections - 1; i >= fnk_first_file_section(doc); i--)
+		if (!fnk_section_signed(ctx, doc, i, end) && !fnk_check_section(ctx, doc, i, end, rec))
+		{
+			rec->status = FNK_STATUS_MISMATCH;
+			return;
+		}
+}
+
+static pdf_annot_change_s *fnk_reversed(pdf_annot_change_s *node)
+{
+	pdf_annot_change_s *done = NULL, *next;
+
+	for (; node; node = next)
+	{
+		next = node->next;
+		node->next = done;
+		done = node;
+	}
+	return done;
 }
 
 void check_annots_incremental_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec,
 	int64_t end)
 {
-	int i;
+	pdf_annot_change_s *before = rec->changes;
 
-	for (i = doc->num_xref_sections - 1; i >= fnk_first_file_section(doc); i--)
-		if (!fnk_section_signed(ctx, doc, i, end))
-			fnk_check_section(ctx, doc, i, end, rec);
+	rec->changes = NULL;
+	fz_try(ctx)
+		fnk_check_sections(ctx, doc, rec, end);
+	fz_always(ctx)
+	{
+		pdf_annot_change_s **tail = &before;
+
+		while (*tail)
+			tail = &(*tail)->next;
+		*tail = fnk_reversed(rec->changes);
+		rec->changes = before;
+	}
+	fz_catch(ctx)
+		fz_rethrow(ctx);
 }
 
 void check_pages_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec, int64_t end)
@@ -338,6 +382,13 @@ static void fnk_check_passes(fz_context *ctx, pdf_document *doc, pdf_sig_widget_
 {
 	if (end <= 0)
 		return;
+	/* Revisions a repair merged cannot be told apart: only a signature over the whole file holds. */
+	if (doc->repair_attempted)
+	{
+		if (end != doc->file_size)
+			rec->status = FNK_STATUS_MISMATCH;
+		return;
+	}
 	check_annots_incremental_change_since_signing(ctx, doc, rec, end);
 	if (rec->status != FNK_STATUS_MISMATCH)
 		check_pages_change_since_signing(ctx, doc, rec, end);
@@ -393,17 +444,8 @@ static void fnk_check_strict(fz_context *ctx, pdf_document *doc, pdf_obj *field,
 void check_incremental_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_obj *field,
 	pdf_sig_widget_info_s *rec)
 {
-	int64_t end = fnk_signed_end(ctx, doc, field);
-
-	/* A repaired file has lost its revisions: only a signature over all of it is unchanged. */
-	if (doc->repair_attempted)
-	{
-		if (end != doc->file_size)
-			rec->status = FNK_STATUS_MISMATCH;
-		return;
-	}
 	if (rec->certified ? rec->mdp_permissions == 1 : rec->locked)
 		fnk_check_strict(ctx, doc, field, rec);
 	else
-		fnk_check_passes(ctx, doc, rec, end);
+		fnk_check_passes(ctx, doc, rec, fnk_signed_end(ctx, doc, field));
 }
