@@ -4,12 +4,12 @@
 #include "common/Ostrel/CertificateOpenssl.h"
 #include "common/Ostrel/CertificateRequest.h"
 #include "common/Ostrel/OpensslUtil.h"
+#include "PkiLog.h"
 #include "enginep11.h"
 
 #include <openssl/obj_mac.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -111,13 +111,13 @@ int takeToken(CEngineOpenssl &engine, const char *serial, const char *pin, unsig
         pkcs11_session_params params = {PKCS11_SLOT_UNKNOWN, session, serial, pin};
         if (engine.SetEngineCtrl(PKCS11_CMD_SET_LOGINED_SESSION, 0, &params) == 1)
             return 0;
-        std::printf("%s", OpensslUtil::GetOpenSSLErrors().c_str());
+        qCWarning(lcPki, "token login failed: %s", OpensslUtil::GetOpenSSLErrors().c_str());
         return -8;
     }
     pkcs11_login_params params = {nullptr, serial, pin};
     if (engine.SetEngineCtrl(PKCS11_CMD_SET_USER_PIN, 0, &params) == 1)
         return 0;
-    std::printf("%s", OpensslUtil::GetOpenSSLErrors().c_str());
+    qCWarning(lcPki, "token login failed: %s", OpensslUtil::GetOpenSSLErrors().c_str());
     return -7;
 }
 

@@ -4,8 +4,8 @@
 #include "NorbexPKI.h"
 #include "SealDo.h"
 #include "SealFields.h"
+#include "SealLog.h"
 
-#include <QDebug>
 #include <QString>
 
 namespace {
@@ -32,18 +32,17 @@ bool SealCertificates::fill(const QByteArray &cert, CertDetailInfo_st &info)
 
 QVector<QByteArray> SealCertificates::split(const char *chain, int length)
 {
-    qDebug() << "SplitSignCertChain begin.........................";
     // A length of 0 would make the PKI read the bytes as a file path.
     const int count = chain && length != 0 ? SplitCertChain(chain, length, nullptr, nullptr) : -1;
     if (count < 0) {
-        qDebug() << "SplitSignCertChain err.........................";
+        qCDebug(lcSeal) << "cannot split the certificate chain";
         return {};
     }
     QVector<unsigned char *> certs(count, nullptr);
     QVector<int> lengths(count, 0);
     if (!splitInto(chain, length, certs, lengths))
         return {};
-    qDebug() << "SplitSignCertChain step1........................." << lengths.value(0);
+    qCDebug(lcSeal) << "certificate chain split; first certificate bytes:" << lengths.value(0);
     QVector<QByteArray> split;
     for (int i = 0; i < count; ++i) {
         split.append(QByteArray(lengths.at(i), '\0'));
@@ -63,7 +62,7 @@ int SealCertificates::verifyChain(const QByteArray &cert)
         result = VerifyCertChain(cert.constData(), cert.size(), 0, &selfIssued);
     if (selfIssued != 1)
         return kUnreadable;
-    qDebug() << "VerifyCert result is:" << result;
+    qCDebug(lcSeal) << "VerifyCert result is:" << result;
     return result;
 }
 
@@ -79,15 +78,15 @@ int SealCertificates::completeChain(const QByteArray &cert)
     QByteArray chain(length, '\0');
     const int result = GetCertChain(cert.constData(), cert.size(), kPemOutput,
                                     reinterpret_cast<unsigned char *>(chain.data()), &length, &selfIssued);
-    qDebug() << "GetCertChain result is:" << result;
-    qDebug() << "chain_len:" << length;
+    qCDebug(lcSeal) << "GetCertChain result is:" << result;
+    qCDebug(lcSeal) << "chain_len:" << length;
     return result;
 }
 
 int SealCertificates::decode(const QString &text, QByteArray *cert)
 {
     if (text.isEmpty()) {
-        qDebug() << " qsCertData Empty";
+        qCDebug(lcSeal) << " qsCertData Empty";
         return -2;
     }
     return SealFields::fromBase64(text.toUtf8(), cert) ? 0 : -1;

@@ -16,11 +16,11 @@
 
 #include "SESSignature.h"
 #include "SESeal.h"
+#include "SealLog.h"
 #include "constraints.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ bool readSealFile(const QString &path, TCommon::TBuffer *content)
 {
     if (readFile(path, content))
         return true;
-    qDebug() << " open sealdata err ";
+    qCWarning(lcSeal) << "Cannot read the seal file" << path;
     return false;
 }
 
@@ -324,7 +324,7 @@ void SealDo::IsCheckDir(const QString &path)
     if (path.isEmpty() || QFileInfo(path).isDir())
         return;
     const bool made = QDir().mkpath(path);
-    qDebug().noquote() << QStringLiteral("新建目录是否成功") + QLatin1String(made ? " true" : " false");
+    qCDebug(lcSeal).noquote() << QStringLiteral("新建目录是否成功") + QLatin1String(made ? " true" : " false");
 }
 
 void SealDo::ChangGray(QImage &picture)
@@ -626,7 +626,7 @@ int SealDo::VerifyCertsValidity(const QString &certificate, int)
 
 int SealDo::VerifySignCertValidity(const QString &certificate)
 {
-    qDebug().noquote() << QStringLiteral("Application Path:") + QCoreApplication::applicationDirPath()
+    qCDebug(lcSeal).noquote() << QStringLiteral("Application Path:") + QCoreApplication::applicationDirPath()
             + QStringLiteral("/TrustCertList");
     QByteArray cert;
     const int decoded = SealCertificates::decode(certificate, &cert);

@@ -11,13 +11,13 @@
 #include "CT_Path.h"
 #include "CT_Text.h"
 #include "OFD.h"
+#include "OfdLog.h"
 #include "PackagePath.h"
 #include "Res.h"
 #include "ST_Array.h"
 #include "ST_Box.h"
 #include "TextCode.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -60,7 +60,7 @@ void addArray(QXmlStreamAttributes &attributes, const QString &name, const ST_Ar
 void addRequired(QXmlStreamAttributes &attributes, const QString &name, const QString &text, const char *missing)
 {
     if (text.isNull())
-        qWarning() << missing;
+        qCWarning(lcOfd) << missing;
     else
         attributes.append(name, text);
 }
@@ -141,7 +141,7 @@ QXmlStreamAttributes getAttributes(const CT_Font *font)
 {
     QXmlStreamAttributes attributes;
     if (font->FontName.isEmpty())
-        qWarning() << "CT_Font类型数据缺少必要的属性FontName";
+        qCWarning(lcOfd) << "CT_Font类型数据缺少必要的属性FontName";
     addIfNotEmpty(attributes, QStringLiteral("FontName"), font->FontName);
     addIfNotEmpty(attributes, QStringLiteral("FamilyName"), font->FamilyName);
     if (font->Charset != QLatin1String("GB18030"))
@@ -173,7 +173,7 @@ QXmlStreamAttributes getAttributes(const CT_GraphicUnit *unit)
 {
     QXmlStreamAttributes attributes;
     if (unit->Boundary.isNull)
-        qWarning() << "CT_GraphicUnit类型数据缺少必要的属性Boundary";
+        qCWarning(lcOfd) << "CT_GraphicUnit类型数据缺少必要的属性Boundary";
     else
         attributes.append(QStringLiteral("Boundary"), boxText(unit->Boundary));
     addIfNotEmpty(attributes, QStringLiteral("Name"), unit->Name);
@@ -201,7 +201,7 @@ QXmlStreamAttributes getAttributes(const CT_Text *text)
 {
     QXmlStreamAttributes attributes;
     if (text->Font.isNull)
-        qWarning() << "CT_Text类型数据缺少必要的属性Font";
+        qCWarning(lcOfd) << "CT_Text类型数据缺少必要的属性Font";
     addIfSet(attributes, QStringLiteral("Font"), text->Font);
     attributes.append(QStringLiteral("Size"), shortNumber(text->Size));
     addIfTrue(attributes, QStringLiteral("Stroke"), text->Stroke);
@@ -211,7 +211,6 @@ QXmlStreamAttributes getAttributes(const CT_Text *text)
         attributes.append(QStringLiteral("HScale"), shortNumber(text->HScale));
     if (text->ReadDirection != 0)
         attributes.append(QStringLiteral("ReadDirection"), QString::number(text->ReadDirection));
-    qDebug() << "weight ------" << text->Weight;
     if (text->Weight != 400)
         attributes.append(QStringLiteral("Weight"), QString::number(text->Weight));
     addIfTrue(attributes, QStringLiteral("Italic"), text->Italic);
@@ -243,7 +242,7 @@ QXmlStreamAttributes getAttributes(const CT_Image *image)
 {
     QXmlStreamAttributes attributes;
     if (image->ResourceID.isNull)
-        qWarning() << "CT_Image类型数据缺少必要的属性ResourceID";
+        qCWarning(lcOfd) << "CT_Image类型数据缺少必要的属性ResourceID";
     addIfSet(attributes, QStringLiteral("ResourceID"), image->ResourceID);
     addIfSet(attributes, QStringLiteral("Substitution"), image->Substitution);
     attributes.append(QStringLiteral("CTM"), ctmText(image->Boundary));

@@ -13,11 +13,11 @@
 #include "CT_Path.h"
 #include "CT_Text.h"
 #include "OFDAttributes.h"
+#include "OfdLog.h"
 #include "Page.h"
 #include "Res.h"
 #include "TextCode.h"
 
-#include <QDebug>
 #include <QStringList>
 #include <QXmlStreamWriter>
 
@@ -84,7 +84,7 @@ void OFDContentWriter::writePage(const Page *page)
 void OFDContentWriter::writePageArea(const CT_PageArea *area)
 {
     if (area->PhysicalBox.isNull)
-        qWarning() << "CT_PageArea类型数据缺少必要的成员PhysicalBox";
+        qCWarning(lcOfd) << "CT_PageArea类型数据缺少必要的成员PhysicalBox";
     writeBox(xml, QStringLiteral("ofd:PhysicalBox"), area->PhysicalBox);
     writeBox(xml, QStringLiteral("ofd:ApplicationBox"), area->ApplicationBox);
     writeBox(xml, QStringLiteral("ofd:ContentBox"), area->ContentBox);
@@ -123,7 +123,7 @@ void OFDContentWriter::writeTextObject(const CT_Text *text)
     xml.writeAttributes(getAttributes(text));
     writeGraphicUnitMemebers(text);
     if (!text->TextCodes || text->TextCodes->isEmpty()) {
-        qWarning() << "CT_Text类型数据缺少必要的成员TextObject";
+        qCWarning(lcOfd) << "CT_Text类型数据缺少必要的成员TextObject";
         return;
     }
     for (const TextCode *code : qAsConst(*text->TextCodes)) {
@@ -140,7 +140,7 @@ void OFDContentWriter::writePathObject(const CT_Path *path)
     xml.writeAttributes(getAttributes(path));
     writeGraphicUnitMemebers(path);
     if (path->AbbreviatedData.isNull())
-        qWarning() << "CT_Path类型数据缺少必要的成员AbbreviatedData";
+        qCWarning(lcOfd) << "CT_Path类型数据缺少必要的成员AbbreviatedData";
     else
         xml.writeTextElement(QStringLiteral("ofd:AbbreviatedData"), path->AbbreviatedData);
 }
@@ -163,9 +163,7 @@ void OFDContentWriter::writeGraphicUnitMemebers(const CT_GraphicUnit *unit)
     if (unit->FillColor)
         writeColorElement("ofd:FillColor", unit->FillColor);
     if (unit->StrokeColor) {
-        qDebug() << "Checkpoint 11.1 reached.";
         writeColorElement("ofd:StrokeColor", unit->StrokeColor);
-        qDebug() << "Checkpoint 11.2 reached.";
     }
 }
 
@@ -217,7 +215,7 @@ void OFDContentWriter::writeDocInfo(const CT_DocInfo *info)
     };
     xml.writeStartElement(QStringLiteral("ofd:DocInfo"));
     if (info->DocID.isNull())
-        qWarning() << "DocInfo类型数据缺少必要的成员DocID";
+        qCWarning(lcOfd) << "DocInfo类型数据缺少必要的成员DocID";
     for (const auto &field : kFields) {
         if (!(info->*field.field).isNull())
             xml.writeTextElement(QLatin1String(field.name), info->*field.field);
@@ -239,7 +237,7 @@ void OFDContentWriter::writeCommonData(const CT_CommonData *common)
 {
     xml.writeStartElement(QStringLiteral("ofd:CommonData"));
     if (common->MaxUnitID.isNull)
-        qWarning() << "CT_CommonData类型数据缺少必要的成员MaxUnitID";
+        qCWarning(lcOfd) << "CT_CommonData类型数据缺少必要的成员MaxUnitID";
     else
         xml.writeTextElement(QStringLiteral("ofd:MaxUnitID"), QString::number(common->MaxUnitID.id));
     if (common->PageArea) {
@@ -247,7 +245,7 @@ void OFDContentWriter::writeCommonData(const CT_CommonData *common)
         writePageArea(common->PageArea);
         xml.writeEndElement();
     } else {
-        qWarning() << "CT_CommonData类型数据缺少必要的成员PageArea";
+        qCWarning(lcOfd) << "CT_CommonData类型数据缺少必要的成员PageArea";
     }
     for (const ST_Loc &loc : qAsConst(*common->PublicRes))
         xml.writeTextElement(QStringLiteral("ofd:PublicRes"), loc.relativePath);
@@ -259,18 +257,18 @@ void OFDContentWriter::writeCommonData(const CT_CommonData *common)
 void OFDContentWriter::writeResourceLists(const Res *res, const QStringList &mediaFiles)
 {
     if (!res->ColorSpaces->isEmpty())
-        qDebug() << "Res Save colorspaces";
+        qCDebug(lcOfd) << "Res Save colorspaces";
     writeGroup(xml, *res->ColorSpaces, "ofd:ColorSpaces", "ofd:ColorSpace",
                [&](int i) { writeColorSpace(res->ColorSpaces->at(i)); });
     if (!res->DrawParams->isEmpty())
-        qDebug() << "Res save drawparams";
+        qCDebug(lcOfd) << "Res save drawparams";
     writeGroup(xml, *res->DrawParams, "ofd:DrawParams", "ofd:DrawParam",
                [&](int i) { writeDrawParam(res->DrawParams->at(i)); });
     if (!res->Fonts->isEmpty())
-        qDebug() << "Res Save fonts";
+        qCDebug(lcOfd) << "Res Save fonts";
     writeGroup(xml, *res->Fonts, "ofd:Fonts", "ofd:Font", [&](int i) { writeFont(res->Fonts->at(i)); });
     if (!res->MultiMedias->isEmpty())
-        qDebug() << "Res Save multimedia";
+        qCDebug(lcOfd) << "Res Save multimedia";
     writeGroup(xml, *res->MultiMedias, "ofd:MultiMedias", "ofd:MultiMedia", [&](int i) {
         writeMultiMedia(res->MultiMedias->at(i));
         xml.writeTextElement(QStringLiteral("ofd:MediaFile"), mediaFiles.value(i));
@@ -280,7 +278,7 @@ void OFDContentWriter::writeResourceLists(const Res *res, const QStringList &med
 void OFDContentWriter::writeBase(const CT_Base *object)
 {
     if (object->ID.isNull)
-        qWarning() << "CT_Base类型数据缺少必要的属性ID";
+        qCWarning(lcOfd) << "CT_Base类型数据缺少必要的属性ID";
     else
         xml.writeAttribute(QStringLiteral("ID"), QString::number(object->ID.id));
 }

@@ -23,6 +23,7 @@
 #include "Exception.h"
 #include "ID_Table.h"
 #include "OFD.h"
+#include "OfdLog.h"
 #include "Ownership.h"
 #include "PackagePath.h"
 #include "PackageXml.h"
@@ -34,7 +35,6 @@
 #include "Signatures.h"
 #include "TextCode.h"
 
-#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -174,10 +174,11 @@ OFDParser::OFDParser(const QString &path)
       currentLoc(rootLoc),
       idTable(nullptr)
 {
+    qCDebug(lcOfd) << "Reading the package at" << path;
     try {
         ofd = readOFD();
     } catch (const Exception &e) {
-        qWarning().noquote() << "Cannot read the package" << path << ":" << e.getMessage();
+        qCWarning(lcOfd).noquote() << "Cannot read the package" << path << ":" << e.getMessage();
     }
 }
 
@@ -186,15 +187,18 @@ QDomDocument OFDParser::openFile() const
     const QString &path = currentLoc.absolutePath;
     QDomDocument document;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        qWarning().noquote() << QStringLiteral("无法打开XML文件: ") + path;
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        // A location that left the package has no absolute path: name it as the package does.
+        qCWarning(lcOfd).noquote() << QStringLiteral("无法打开XML文件: ") + (path.isEmpty() ? currentLoc.relativePath : path);
+        return document;
+    }
     QString error;
     int line = 0;
     int column = 0;
-    if (!file.isOpen() || !PackageXml::load(file.readAll(), document, &error, &line, &column)) {
-        qWarning().noquote() << QStringLiteral("XML文件格式有错误: ") + path;
+    if (!PackageXml::load(file.readAll(), document, &error, &line, &column)) {
+        qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + path;
         if (!error.isEmpty())
-            qWarning().noquote() << error << "at line" << line << "column" << column;
+            qCWarning(lcOfd).noquote() << error << "at line" << line << "column" << column;
     }
     return document;
 }
@@ -217,7 +221,9 @@ OFD *OFDParser::readOFD()
         currentLoc = body->DocRoot;
         root->Documents->append(readDocument());
         currentLoc = body->Signatures;
-        root->SignatureLists->append(readSignature());
+        // An unsigned document names no signature list.
+        const bool listed = !body->Signatures.relativePath.isEmpty() || !body->Signatures.absolutePath.isEmpty();
+        root->SignatureLists->append(listed ? readSignature() : nullptr);
     }
     return root.release();
 }
@@ -264,7 +270,6 @@ CT_DocInfo *OFDParser::readDocInfo(const QDomElement &element) const
 Document *OFDParser::readDocument()
 {
     const QDomDocument file = openFile();
-    qDebug() << "Checkpoint 1: Entering Document...";
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Document"));
     if (element.isNull())
         return nullptr;
@@ -275,9 +280,7 @@ Document *OFDParser::readDocument()
     const QDomElement common = element.firstChildElement(QStringLiteral("ofd:CommonData"));
     if (!common.isNull())
         readCommonData(document.get(), common);
-    qDebug() << "Checkpoint 1.2...";
     readPageList(document.get(), element.firstChildElement(QStringLiteral("ofd:Pages")));
-    qDebug() << "Checkpoint 1.3...";
     readChildLocation(document->CustomTags, element, QStringLiteral("ofd:CustomTags"), QStringLiteral("CustomTags"));
     readResourceFiles(document.get());
     for (Page *page : qAsConst(*document->Pages->PageList)) {
@@ -291,7 +294,6 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
 {
     auto *common = new CT_CommonData;
     document->CommonData = common;
-    qDebug() << "Checkpoint 1.1...";
     const QDomElement maxUnitID = element.firstChildElement(QStringLiteral("ofd:MaxUnitID"));
     if (!maxUnitID.isNull())
         common->MaxUnitID = ST_ID(toInt(maxUnitID.text()), false);
@@ -300,7 +302,6 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
         common->PageArea = new CT_PageArea;
         readPageArea(common->PageArea, area);
     }
-    qDebug() << "Checkpoint 1.1.1...";
     forEachChild(element, QStringLiteral("ofd:PublicRes"), [&](const QDomElement &child) {
         common->PublicRes->append(location(QStringLiteral("PublicRes"), child.text()));
     });
@@ -343,7 +344,6 @@ void OFDParser::readResourceFile(const ST_Loc &file, Res *res)
 
 void OFDParser::readResource(Res *res)
 {
-    qDebug() << "read res-----------";
     const QDomDocument file = openFile();
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Res"));
     if (!element.isNull()) {
@@ -370,20 +370,19 @@ void OFDParser::readResource(Res *res)
                      });
         readMultiMedias(res, element.firstChildElement(QStringLiteral("ofd:MultiMedias")));
     }
-    qDebug() << "read res-----------end";
 }
 
 void OFDParser::readMultiMedias(Res *res, const QDomElement &element) const
 {
     forEachChild(element, QStringLiteral("ofd:MultiMedia"), [&](const QDomElement &child) {
         if (!child.hasAttribute(QStringLiteral("ID"))) {
-            qDebug() << "multimedia don't has ID attribute";
+            qCDebug(lcOfd) << "multimedia don't has ID attribute";
             return;
         }
         auto *media = new CT_MultiMedia;
         registerID(media, toWideID(child.attribute(QStringLiteral("ID"))));
         if (!child.hasAttribute(QStringLiteral("Type"))) {
-            qDebug() << "Multimedia has no Type attribute";
+            qCDebug(lcOfd) << "Multimedia has no Type attribute";
             res->UnlistedMultiMedias->append(media);
             return;
         }
@@ -408,7 +407,6 @@ void OFDParser::readFont(CT_Font *font, const QDomElement &element) const
     readID(font, element);
     if (element.hasAttribute(QStringLiteral("FontName"))) {
         font->FontName = element.attribute(QStringLiteral("FontName"));
-        qDebug().noquote() << QStringLiteral("FontName.....................") + font->FontName;
     }
     if (element.hasAttribute(QStringLiteral("FamilyName")))
         font->FamilyName = element.attribute(QStringLiteral("FamilyName"));
@@ -453,7 +451,6 @@ void OFDParser::readPage(Page *page)
 {
     const QDomDocument file = openFile();
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Page"));
-    qDebug() << "Checkpoint 2: Entering Page...";
     if (element.isNull())
         return;
     const QDomElement area = element.firstChildElement(QStringLiteral("ofd:Area"));
@@ -518,7 +515,7 @@ void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
         code->Text = child.text();
     });
     if (text->TextCodes->isEmpty())
-        qWarning().noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
+        qCWarning(lcOfd).noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
 }
 
 void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
@@ -627,7 +624,6 @@ Signature *OFDParser::readSignNSignature()
 {
     const QDomDocument file = openFile();
     const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Signature"));
-    qDebug() << "Checkpoint 2: Entering Signature...";
     if (element.isNull())
         return nullptr;
     auto *signature = new Signature(kEmpty);
@@ -710,7 +706,7 @@ QString OFDParser::insidePackage(const QString &path) const
 {
     if (path.isEmpty() || PackagePath::contains(packageRoot, path))
         return path;
-    qWarning().noquote() << "A location leaves the package and reads as a missing file:" << path;
+    qCWarning(lcOfd).noquote() << "A location leaves the package and reads as a missing file:" << path;
     return kEmpty;
 }
 

@@ -9,13 +9,13 @@
 #include "CT_Text.h"
 #include "OFDAttributes.h"
 #include "OFDContentWriter.h"
+#include "OfdLog.h"
 #include "PackageFile.h"
 #include "PackageXml.h"
 #include "Page.h"
 #include "Res.h"
 #include "TextCode.h"
 
-#include <QDebug>
 #include <QDomElement>
 #include <QXmlStreamWriter>
 
@@ -54,20 +54,20 @@ bool OFDUpdater::updatePage(const QString &path, const Page *page)
     load(path);
     QDomElement pageElement = domDocument.firstChildElement(QStringLiteral("ofd:Page"));
     if (pageElement.isNull()) {
-        qWarning() << "can't find pageElement";
+        qCWarning(lcOfd) << "can't find pageElement";
         return !pageHoldsObjects(page);
     }
     QDomElement content = pageElement.firstChildElement(QStringLiteral("ofd:Content"));
     if (content.isNull()) {
         content = append(pageElement, QStringLiteral("ofd:Content"));
-        qWarning() << "can't find contentElement";
+        qCWarning(lcOfd) << "can't find contentElement";
     }
     QDomElement layer = content.firstChildElement(QStringLiteral("ofd:Layer"));
     if (layer.isNull()) {
         layer = append(content, QStringLiteral("ofd:Layer"));
         layer.setAttribute(QStringLiteral("ID"), QStringLiteral("3"));
         layer.setAttribute(QStringLiteral("Type"), QStringLiteral("Body"));
-        qWarning() << "can't find layerElement";
+        qCWarning(lcOfd) << "can't find layerElement";
     }
     for (const CT_Layer *model : qAsConst(*page->Layers)) {
         if (model)
@@ -81,17 +81,17 @@ bool OFDUpdater::updatePage(const QString &path, const Page *page)
 
 bool OFDUpdater::updateRes(const QString &path, const Res *res)
 {
-    qDebug() << "Res Save multimedia";
+    qCDebug(lcOfd) << "Res Save multimedia";
     if (res->Fonts->isEmpty() && res->MultiMedias->isEmpty())
         return true;
     load(path);
     QDomElement resElement = domDocument.firstChildElement(QStringLiteral("ofd:Res"));
     if (resElement.isNull()) {
-        qWarning() << "can't find resElement";
+        qCWarning(lcOfd) << "can't find resElement";
         return false;
     }
     if (!res->Fonts->isEmpty()) {
-        qDebug() << "Res Save fonts";
+        qCDebug(lcOfd) << "Res Save fonts";
         QDomElement fonts = child(resElement, QStringLiteral("ofd:Fonts"));
         for (const CT_Font *font : qAsConst(*res->Fonts)) {
             QDomElement element = append(fonts, QStringLiteral("ofd:Font"));
@@ -120,12 +120,12 @@ bool OFDUpdater::addDocumentRes(const QString &path)
     load(path);
     const QDomElement document = domDocument.firstChildElement(QStringLiteral("ofd:Document"));
     if (document.isNull()) {
-        qWarning() << "can't find documentElement";
+        qCWarning(lcOfd) << "can't find documentElement";
         return false;
     }
     QDomElement common = document.firstChildElement(QStringLiteral("ofd:CommonData"));
     if (common.isNull()) {
-        qWarning() << "can't find commonDataElement";
+        qCWarning(lcOfd) << "can't find commonDataElement";
         return false;
     }
     if (!common.firstChildElement(QStringLiteral("ofd:DocumentRes")).isNull())

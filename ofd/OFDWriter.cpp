@@ -14,6 +14,7 @@
 #include "OFD.h"
 #include "OFDAttributes.h"
 #include "OFDContentWriter.h"
+#include "OfdLog.h"
 #include "OFDUpdater.h"
 #include "PackageFile.h"
 #include "PackagePath.h"
@@ -24,7 +25,6 @@
 #include "Signature.h"
 #include "Signatures.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
@@ -58,7 +58,7 @@ struct NewFolders
             missing.prepend(f);
         for (const QString &f : qAsConst(missing)) {
             if (!QDir().mkdir(f)) {
-                qWarning().noquote() << "can't mkPath:" << f;
+                qCWarning(lcOfd).noquote() << "can't mkPath:" << f;
                 return false;
             }
             made << f;
@@ -106,7 +106,7 @@ void writeStampAnnot(QXmlStreamWriter &xml, const CT_StampAnnot *stamp)
     xml.writeAttribute(QStringLiteral("PageRef"), QString::number(stamp->PageRef.id));
     xml.writeAttribute(QStringLiteral("ID"), QString::number(stamp->ID.id));
     if (stamp->Boundary.isNull)
-        qWarning() << "StampAnnot类型数据缺少必要的属性Boundary";
+        qCWarning(lcOfd) << "StampAnnot类型数据缺少必要的属性Boundary";
     else
         xml.writeAttribute(QStringLiteral("Boundary"), boxText(stamp->Boundary));
 }
@@ -197,7 +197,6 @@ bool OFDWriter::UpdataOFDXMLForSign()
 
 bool OFDWriter::CreateSignatureXML()
 {
-    qDebug() << "writeDocument";
     const QString folder = insidePackage(signsFolder());
     NewFolders folders;
     if (folder.isEmpty() || !folders.make(folder))
@@ -235,7 +234,6 @@ bool OFDWriter::UpdataSignaturesXML()
 
 bool OFDWriter::CreateSignsXML(int n)
 {
-    qDebug() << "writeDocument";
     CT_SignedInfo *info = newestSignedInfo(signatures);
     const QString folder = insidePackage(signsFolder() + QStringLiteral("/Sign_%1").arg(n));
     QStringList refs;
@@ -259,7 +257,7 @@ QString OFDWriter::insidePackage(const QString &path) const
 {
     if (PackagePath::contains(packageRoot, path))
         return path;
-    qWarning().noquote() << "Refusing to write outside a package:" << path;
+    qCWarning(lcOfd).noquote() << "Refusing to write outside a package:" << path;
     return QString();
 }
 
@@ -272,7 +270,7 @@ bool OFDWriter::fileRefs(const CT_SignedInfo *info, QStringList &refs) const
         const QString path = reference ? reference->FileRef.absolutePath : QString();
         const QString ref = PackagePath::rootRelative(packageRoot, path);
         if (ref.isEmpty()) {
-            qWarning().noquote() << "A signed file lies outside the package:" << path;
+            qCWarning(lcOfd).noquote() << "A signed file lies outside the package:" << path;
             return false;
         }
         refs << ref;
@@ -300,7 +298,7 @@ bool OFDWriter::writeOFD()
         if (!body || !document || body->DocRoot.absolutePath.isEmpty())
             continue;
         if (enter(QStringLiteral("Document"), body->DocRoot.relativePath, root.absolutePath)) {
-            qDebug() << " current Path" << body->DocRoot.relativePath;
+            qCDebug(lcOfd) << " current Path" << body->DocRoot.relativePath;
             writeDocument(document);
         }
         Signatures *list = ofdModel->SignatureLists->value(m);
@@ -308,7 +306,6 @@ bool OFDWriter::writeOFD()
             && enter(QStringLiteral("Signatures"), body->Signatures.relativePath, root.absolutePath))
             writeSignatures(list);
     }
-    qDebug() << "Document write finished";
     currentLoc = root;
     return complete;
 }
@@ -326,10 +323,9 @@ bool OFDWriter::updateOFD()
         if (!body || !document
             || !locate(QStringLiteral("Document"), body->DocRoot.relativePath, root.absolutePath))
             continue;
-        qDebug() << " current Path" << body->DocRoot.relativePath;
+        qCDebug(lcOfd) << " current Path" << body->DocRoot.relativePath;
         updateDocument(document, updater);
     }
-    qDebug() << "Document write finished";
     currentLoc = root;
     return complete;
 }
@@ -339,7 +335,7 @@ void OFDWriter::writeOFDFile()
 {
     complete &= PackageFile::saveXml(currentLoc.absolutePath, QStringLiteral("ofd:OFD"), [this](QXmlStreamWriter &xml) {
         xml.writeAttributes(getAttributes(ofdModel));
-        qDebug() << "DocBodys size: " << ofdModel->DocBodys->size();
+        qCDebug(lcOfd) << "DocBodys size: " << ofdModel->DocBodys->size();
         for (int m = 0; m < ofdModel->DocBodys->size(); ++m) {
             const DocBody *body = ofdModel->DocBodys->at(m);
             if (!body)
@@ -348,7 +344,7 @@ void OFDWriter::writeOFDFile()
             if (body->DocInfo)
                 OFDContentWriter(xml).writeDocInfo(body->DocInfo);
             if (!body->DocRoot.absolutePath.isEmpty()) {
-                qDebug() << "DocRoot :" << body->DocRoot.absolutePath;
+                qCDebug(lcOfd) << "DocRoot :" << body->DocRoot.absolutePath;
                 xml.writeTextElement(QStringLiteral("ofd:DocRoot"), body->DocRoot.relativePath);
             }
             if (ofdModel->SignatureLists->value(m) && !body->Signatures.relativePath.isEmpty())
@@ -360,12 +356,11 @@ void OFDWriter::writeOFDFile()
 
 void OFDWriter::writeDocument(Document *document)
 {
-    qDebug() << "writeDocument";
     complete &= PackageFile::saveXml(currentLoc.absolutePath, QStringLiteral("ofd:Document"), [document](QXmlStreamWriter &xml) {
         if (document->CommonData)
             OFDContentWriter(xml).writeCommonData(document->CommonData);
         else
-            qWarning() << "Document类型数据缺少必要的成员CommonData";
+            qCWarning(lcOfd) << "Document类型数据缺少必要的成员CommonData";
         if (document->Pages) {
             xml.writeStartElement(QStringLiteral("ofd:Pages"));
             for (const Page *page : qAsConst(*document->Pages->PageList)) {
@@ -377,7 +372,7 @@ void OFDWriter::writeDocument(Document *document)
             }
             xml.writeEndElement();
         } else {
-            qWarning() << "Document类型数据缺少必要的成员Pages";
+            qCWarning(lcOfd) << "Document类型数据缺少必要的成员Pages";
         }
         if (!document->CustomTags.absolutePath.isEmpty())
             xml.writeTextElement(QStringLiteral("ofd:CustomTags"), document->CustomTags.relativePath);
@@ -410,7 +405,7 @@ void OFDWriter::writeResources(const Document *document)
     const QVector<ST_Loc> &publicLocs = document->CommonData ? *document->CommonData->PublicRes : none;
     const QVector<ST_Loc> &documentLocs = document->CommonData ? *document->CommonData->DocumentRes : none;
     const int ownDocumentRes = document->DocumentResources->size();
-    qDebug() << "PublicRes size = " << document->PublicResources->size();
+    qCDebug(lcOfd) << "PublicRes size = " << document->PublicResources->size();
     for (int i = 0; i < document->PublicResources->size(); ++i) {
         const Res *res = document->PublicResources->at(i);
         const int spare = i - publicLocs.size();
@@ -421,7 +416,7 @@ void OFDWriter::writeResources(const Document *document)
         else
             fail();
     }
-    qDebug() << "DocumentRes size " << ownDocumentRes;
+    qCDebug(lcOfd) << "DocumentRes size " << ownDocumentRes;
     for (int i = 0; i < ownDocumentRes; ++i) {
         if (i < documentLocs.size())
             writeResAt(QStringLiteral("DocumentRes"), documentLocs[i], document->DocumentResources->at(i), documentLoc);
@@ -434,9 +429,9 @@ void OFDWriter::writeResAt(const QString &title, const ST_Loc &location, const R
 {
     if (!res || !enter(title, location.relativePath, documentLoc.absolutePath))
         return;
-    qDebug() << title << "loc:" << currentLoc.relativePath << "current path =" << currentLoc.absolutePath;
+    qCDebug(lcOfd) << title << "loc:" << currentLoc.relativePath << "current path =" << currentLoc.absolutePath;
     writeRes(res);
-    qDebug() << "current res baseloc = " << res->BaseLoc.relativePath;
+    qCDebug(lcOfd) << "current res baseloc = " << res->BaseLoc.relativePath;
 }
 
 void OFDWriter::writeRes(const Res *res)
@@ -444,14 +439,14 @@ void OFDWriter::writeRes(const Res *res)
     QString resFolder;
     if (!res->BaseLoc.absolutePath.isEmpty()) {
         resFolder = folderOf(currentLoc) + res->BaseLoc.relativePath + QLatin1Char('/');
-        qDebug() << "Res " << resFolder;
+        qCDebug(lcOfd) << "Res " << resFolder;
         if (!PackagePath::contains(outputRoot, resFolder) || !QDir().mkpath(resFolder)) {
-            qWarning().noquote() << "A resource folder leaves the package folder or cannot be made:" << resFolder;
+            qCWarning(lcOfd).noquote() << "A resource folder leaves the package folder or cannot be made:" << resFolder;
             resFolder.clear();
             fail();
         }
     } else {
-        qDebug() << "class Res lack the required attribute baseloc";
+        qCDebug(lcOfd) << "class Res lack the required attribute baseloc";
     }
     QStringList media;
     for (const CT_MultiMedia *item : qAsConst(*res->MultiMedias))
@@ -472,7 +467,6 @@ void OFDWriter::writeRes(const Res *res)
 
 void OFDWriter::writeSignatures(Signatures *list)
 {
-    qDebug() << "writeDocument";
     complete &= PackageFile::saveXml(currentLoc.absolutePath, QStringLiteral("ofd:Signatures"), [list](QXmlStreamWriter &xml) {
         xml.writeTextElement(QStringLiteral("ofd:MaxSignId"),
                              list->MaxSignId.isNull ? QStringLiteral("200") : QString::number(list->MaxSignId.id));
@@ -521,7 +515,6 @@ void OFDWriter::writePage(const Page *page)
 
 void OFDWriter::updateDocument(Document *document, OFDUpdater &updater)
 {
-    qDebug() << "writeDocument";
     const QVector<Res *> &ownRes = *document->DocumentResources;
     if (ownRes.size() == 1 && ownRes.first() && !ownRes.first()->MultiMedias->isEmpty()
         && !updater.addDocumentRes(currentLoc.absolutePath)) {
@@ -544,12 +537,12 @@ void OFDWriter::updateResources(const Document *document, OFDUpdater &updater)
 {
     const QString documentPath = currentLoc.absolutePath;
     const CT_CommonData *common = document->CommonData;
-    qDebug() << "PublicRes size = " << document->PublicResources->size();
+    qCDebug(lcOfd) << "PublicRes size = " << document->PublicResources->size();
     for (const Res *res : qAsConst(*document->PublicResources)) {
         if (res && locateFirst(QStringLiteral("PublicRes"), common ? common->PublicRes : nullptr, documentPath))
             complete &= updater.updateRes(currentLoc.absolutePath, res);
     }
-    qDebug() << "DocumentRes size " << document->DocumentResources->size();
+    qCDebug(lcOfd) << "DocumentRes size " << document->DocumentResources->size();
     for (const Res *res : qAsConst(*document->DocumentResources)) {
         if (res && locateFirst(QStringLiteral("DocumentRes"), common ? common->DocumentRes : nullptr, documentPath))
             updateOrWrite([&](const QString &path) { return updater.updateRes(path, res); }, [&] { writeRes(res); });
@@ -570,7 +563,7 @@ void OFDWriter::updateOrWrite(const std::function<bool(const QString &)> &update
 bool OFDWriter::locateFirst(const QString &title, const QVector<ST_Loc> *locations, const QString &referringPath)
 {
     if (!locations || locations->isEmpty()) {
-        qWarning().noquote() << "No location for the" << title << "resources";
+        qCWarning(lcOfd).noquote() << "No location for the" << title << "resources";
         fail();
         return false;
     }
@@ -582,7 +575,7 @@ bool OFDWriter::locate(const QString &title, const QString &relativePath, const 
     const ST_Loc loc(title, relativePath, referringPath);
     if (relativePath.isEmpty() || !PackagePath::contains(outputRoot, loc.absolutePath)
         || PackagePath::cleaned(loc.absolutePath) == outputRoot) {
-        qWarning().noquote() << "A location is empty or leaves the package folder and is skipped:" << title
+        qCWarning(lcOfd).noquote() << "A location is empty or leaves the package folder and is skipped:" << title
                              << relativePath;
         fail();
         return false;
@@ -606,13 +599,13 @@ void OFDWriter::copyIn(const QString &modelPath, const QString &target, const ch
     const QString from = QDir::isAbsolutePath(modelPath) || modelPath.isEmpty()
                              ? modelPath
                              : sourcePath + PackagePath::rootRelative(outputRoot, target);
-    qDebug().noquote() << from << target;
+    qCDebug(lcOfd).noquote() << from << target;
     const bool inside = PackagePath::contains(sourcePath, from) && PackagePath::contains(outputRoot, target);
     if (!inside)
-        qWarning().noquote() << "A file to copy lies outside the source or the package folder and is skipped:" << from
+        qCWarning(lcOfd).noquote() << "A file to copy lies outside the source or the package folder and is skipped:" << from
                              << target;
     const bool copied = inside && PackageFile::copy(from, target);
-    qDebug().noquote() << QString::fromUtf8(message) << (copied ? "true" : "false");
+    qCDebug(lcOfd).noquote() << QString::fromUtf8(message) << (copied ? "true" : "false");
     complete &= copied;
 }
 
@@ -631,7 +624,7 @@ bool OFDWriter::packageFileRefs(const CT_SignedInfo *info, QStringList &refs) co
         if (ref.isNull())
             ref = PackagePath::rootRelative(outputRoot, loc.absolutePath);
         if (ref.isEmpty()) {
-            qWarning().noquote() << "A signed file lies outside the package:" << loc.absolutePath;
+            qCWarning(lcOfd).noquote() << "A signed file lies outside the package:" << loc.absolutePath;
             return false;
         }
         refs << ref;

@@ -1,9 +1,9 @@
 #include "PackageFile.h"
 
+#include "OfdLog.h"
 #include "PackagePath.h"
 #include "PackageXml.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -17,7 +17,7 @@ bool openForWriting(QSaveFile &file)
 {
     if (file.open(QIODevice::WriteOnly))
         return true;
-    qWarning().noquote() << "can't open or write file" << file.fileName();
+    qCWarning(lcOfd).noquote() << "can't open or write file" << file.fileName();
     return false;
 }
 }
@@ -84,9 +84,9 @@ bool PackageFile::copy(const QString &from, const QString &to)
 bool PackageFile::makeFolderFor(const QString &path)
 {
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    qDebug().noquote() << folder;
+    qCDebug(lcOfd).noquote() << folder;
     if (QDir().mkpath(folder))
         return true;
-    qWarning().noquote() << "can't mkPath:" << path;
+    qCWarning(lcOfd).noquote() << "can't mkPath:" << path;
     return false;
 }

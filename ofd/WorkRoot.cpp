@@ -1,7 +1,8 @@
 #include "WorkRoot.h"
 
+#include "OfdLog.h"
+
 #include <QByteArrayList>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +25,14 @@ const int kAttempts = 100;
 // Leaves room below the 255-byte limit of one file name for the unique part.
 const int kMaxNameBytes = 200;
 
+const char kRootPrefix[] = "fennick-";
+const char kLockSuffix[] = ".lock";
+// mkdtemp's part of the root's name.
+const int kRootUniqueLength = 6;
+
 QMutex rootMutex;
 QString rootPath;         // guarded by rootMutex
+int rootLock = -1;        // guarded by rootMutex: the root's lock file, flock-ed while the root is ours
 bool exitHookSet = false; // guarded by rootMutex
 
 QByteArray native(const QString &path)
@@ -104,18 +112,92 @@ void removeRootAtExit()
     WorkRoot::removeRoot();
 }
 
+QByteArray lockPath(const QString &root)
+{
+    return native(root + QLatin1String(kLockSuffix));
+}
+
+// The caller holds rootMutex. The lock file goes with the root.
+void releaseLock(const QString &root)
+{
+    if (rootLock < 0)
+        return;
+    ::unlink(lockPath(root).constData());
+    ::close(rootLock);
+    rootLock = -1;
+}
+
+// The caller holds rootMutex. The lock lies beside the root, so the root holds only the callers'
+// files; a root without one (its process could not lock it) is never taken for a stale one.
+void lockRoot(const QString &root)
+{
+    const int fd = ::open(lockPath(root).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        rootLock = fd;
+        return;
+    }
+    qCWarning(lcOfd) << "Cannot lock the private working folder" << root << ":" << qt_error_string(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool isRootName(const QString &name)
+{
+    if (!name.startsWith(QLatin1String(kRootPrefix)) || name.size() != int(sizeof(kRootPrefix) - 1) + kRootUniqueLength)
+        return false;
+    for (int i = int(sizeof(kRootPrefix) - 1); i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+// The root's lock file when it is a file of this user that nobody holds locked (the process that
+// made it has ended): open and locked, for the caller to close after the removal. -1 otherwise.
+int takeStaleLock(const QString &root)
+{
+    const int fd = ::open(lockPath(root).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Removes a stale root (when it is a real folder of this user) and then its lock file.
+bool removeStale(const QString &root, int lockFd)
+{
+    struct stat st;
+    const QByteArray path = native(root);
+    bool ok = true;
+    if (::lstat(path.constData(), &st) == 0) {
+        ok = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && removeTree(path);
+        if (ok)
+            qCDebug(lcOfd) << "Removed the working folder of an ended process:" << root;
+    }
+    if (ok)
+        ::unlink(lockPath(root).constData());
+    ::close(lockFd);
+    return ok;
+}
+
 // The caller holds rootMutex.
 QString currentRoot()
 {
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         return rootPath;
+    releaseLock(rootPath);
     rootPath.clear();
-    QByteArray pattern = native(QDir::tempPath() + QStringLiteral("/fennick-XXXXXX"));
+    QByteArray pattern = native(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kRootPrefix) + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data())) {
-        qWarning() << "Cannot make the private working folder in" << QDir::tempPath() << ":" << qt_error_string(errno);
+        qCWarning(lcOfd) << "Cannot make the private working folder in" << QDir::tempPath() << ":" << qt_error_string(errno);
         return QString();
     }
     rootPath = QFile::decodeName(pattern);
+    lockRoot(rootPath);
     if (!exitHookSet)
         exitHookSet = std::atexit(removeRootAtExit) == 0;
     return rootPath;
@@ -155,7 +237,7 @@ QString WorkRoot::createFolder(const QString &name)
         if (errno != EEXIST)
             break;
     }
-    qWarning() << "Cannot make a working folder for" << name << ":" << qt_error_string(errno);
+    qCWarning(lcOfd) << "Cannot make a working folder for" << name << ":" << qt_error_string(errno);
     return QString();
 }
 
@@ -166,7 +248,7 @@ QString WorkRoot::createFile(const QString &subfolder, const QString &prefix, co
         return QString();
     const QString dir = subfolderPath(subfolder);
     if (dir.isEmpty()) {
-        qWarning() << "Cannot use the working subfolder" << subfolder;
+        qCWarning(lcOfd) << "Cannot use the working subfolder" << subfolder;
         return QString();
     }
     const QString stem = dir + QLatin1Char('/') + fitted(prefix, budget);
@@ -180,7 +262,7 @@ QString WorkRoot::createFile(const QString &subfolder, const QString &prefix, co
         if (errno != EEXIST)
             break;
     }
-    qWarning() << "Cannot make a working file in" << dir << ":" << qt_error_string(errno);
+    qCWarning(lcOfd) << "Cannot make a working file in" << dir << ":" << qt_error_string(errno);
     return QString();
 }
 
@@ -208,7 +290,7 @@ bool WorkRoot::contains(const QString &path)
 bool WorkRoot::removePath(const QString &path)
 {
     if (!contains(path)) {
-        qWarning() << "Refusing to remove" << path << "outside the private working folder";
+        qCWarning(lcOfd) << "Refusing to remove" << path << "outside the private working folder";
         return false;
     }
     return removeTree(native(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
@@ -219,5 +301,37 @@ void WorkRoot::removeRoot()
     QMutexLocker lock(&rootMutex);
     if (!rootPath.isEmpty() && isPrivateFolder(rootPath))
         removeTree(native(rootPath));
+    releaseLock(rootPath);
     rootPath.clear();
+}
+
+int WorkRoot::removeStaleRoots()
+{
+    QString own;
+    {
+        QMutexLocker lock(&rootMutex);
+        own = rootPath;
+    }
+    const QDir temp(QDir::tempPath());
+    // Roots, and lock files whose root is already gone.
+    QStringList roots;
+    for (QString name : temp.entryList({QLatin1String(kRootPrefix) + QLatin1Char('*')},
+                                       QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.endsWith(QLatin1String(kLockSuffix)))
+            name.chop(int(sizeof(kLockSuffix) - 1));
+        if (isRootName(name) && !roots.contains(name))
+            roots << name;
+    }
+    int removed = 0;
+    for (const QString &name : qAsConst(roots)) {
+        const QString root = temp.filePath(name);
+        const int lockFd = root == own ? -1 : takeStaleLock(root);
+        if (lockFd < 0)
+            continue;
+        if (removeStale(root, lockFd))
+            ++removed;
+        else
+            qCWarning(lcOfd) << "Cannot remove the stale working folder" << root;
+    }
+    return removed;
 }

@@ -5,7 +5,9 @@
 
 // The process's private working folder in the system temporary directory (mode 0700, made
 // exclusively on first use, removed at exit). Opened packages, seal pictures and working copies
-// live below it, each under a name nobody else can have taken. Safe to call from any thread.
+// live below it, each under a name nobody else can have taken. Beside the root lies its lock file
+// (the root's name + ".lock"), flock-ed by the process for as long as the root is its own, so a
+// root whose lock can be taken belongs to a process that no longer runs. Safe to call from any thread.
 class WorkRoot
 {
 public:
@@ -25,6 +27,11 @@ public:
     static bool removePath(const QString &path);
     // Removes the whole root; the next call that needs it makes a new one.
     static void removeRoot();
+    // Removes the roots that this user's ended processes left in the system temporary directory
+    // (killed, or crashed): only real folders of this user with the root's name pattern whose lock
+    // file is this user's and held by nobody; links are never followed. A root without a lock file
+    // (made by a program that keeps none) stays. Returns how many were removed.
+    static int removeStaleRoots();
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "ZipTool.h"
 
+#include "OfdLog.h"
 #include "WorkRoot.h"
 
 #include <JlCompress.h>
@@ -8,7 +9,6 @@
 #include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +78,7 @@ bool belowLink(const Extraction &job, const QString &name)
 
 void skip(const QString &entry, const QString &reason)
 {
-    qWarning() << "Skipped archive entry" << entry << ":" << reason;
+    qCWarning(lcOfd) << "Skipped archive entry" << entry << ":" << reason;
 }
 
 // The cleaned target of a relative name, or empty when it would not lie below the working folder.
@@ -190,19 +190,19 @@ void extractEntry(QuaZip &zip, Extraction &job)
 bool withinLimits(QuaZip &zip, const QString &zipPath)
 {
     if (zip.getEntriesCount() > ZipTool::kMaxEntries) {
-        qWarning() << "Refused" << zipPath << ": more than" << ZipTool::kMaxEntries << "entries";
+        qCWarning(lcOfd) << "Refused" << zipPath << ": more than" << ZipTool::kMaxEntries << "entries";
         return false;
     }
     const QList<QuaZipFileInfo64> infos = zip.getFileInfoList64();
     if (zip.getZipError() != UNZ_OK) {
-        qWarning() << "Cannot read the entry list of" << zipPath;
+        qCWarning(lcOfd) << "Cannot read the entry list of" << zipPath;
         return false;
     }
     quint64 total = 0;
     for (const QuaZipFileInfo64 &info : infos) {
         total += info.uncompressedSize;
         if (info.uncompressedSize > quint64(ZipTool::kMaxUnpackedBytes) || total > quint64(ZipTool::kMaxUnpackedBytes)) {
-            qWarning() << "Refused" << zipPath << ": unpacks to more than" << ZipTool::kMaxUnpackedBytes << "bytes";
+            qCWarning(lcOfd) << "Refused" << zipPath << ": unpacks to more than" << ZipTool::kMaxUnpackedBytes << "bytes";
             return false;
         }
     }
@@ -213,7 +213,7 @@ bool openWorkingFolder(Extraction &job, const QString &folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || info.isSymLink() || (info.exists() && !info.isDir()) || !QDir().mkpath(folder)) {
-        qWarning() << "Cannot unpack into" << folder;
+        qCWarning(lcOfd) << "Cannot unpack into" << folder;
         return false;
     }
     job.root = QDir::cleanPath(info.absoluteFilePath());
@@ -235,7 +235,7 @@ bool listFolder(const QString &path, const QString &prefix, const QString &targe
 {
     const QDir dir(path);
     if (!dir.isReadable()) {
-        qWarning() << "Cannot read the folder" << path;
+        qCWarning(lcOfd) << "Cannot read the folder" << path;
         return false;
     }
     const int before = entries.size();
@@ -260,7 +260,7 @@ bool addEntry(QuaZip &zip, const PackEntry &entry, QByteArray &buffer)
     const bool isFolder = entry.name.endsWith(QLatin1Char('/'));
     QFile in(entry.path);
     if (!isFolder && !in.open(QIODevice::ReadOnly)) {
-        qWarning() << "Cannot read" << entry.path << ":" << in.errorString();
+        qCWarning(lcOfd) << "Cannot read" << entry.path << ":" << in.errorString();
         return false;
     }
     QuaZipFile out(&zip);
@@ -276,11 +276,11 @@ bool addEntry(QuaZip &zip, const PackEntry &entry, QByteArray &buffer)
 bool packFolder(const QString &zipPath, const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        qWarning() << "No folder to pack at" << folder;
+        qCWarning(lcOfd) << "No folder to pack at" << folder;
         return false;
     }
     if (QFileInfo(zipPath).isDir()) {
-        qWarning() << "Refused to replace the folder" << zipPath << "by an archive";
+        qCWarning(lcOfd) << "Refused to replace the folder" << zipPath << "by an archive";
         return false;
     }
     QVector<PackEntry> entries;
@@ -288,7 +288,7 @@ bool packFolder(const QString &zipPath, const QString &folder)
         return false;
     QSaveFile file(zipPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Cannot write" << zipPath << ":" << file.errorString();
+        qCWarning(lcOfd) << "Cannot write" << zipPath << ":" << file.errorString();
         return false;
     }
     QuaZip zip(&file);
@@ -312,8 +312,6 @@ QString ZipTool::FilePathToFloderPath(const QString &filePath) const
     QString name = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
     name.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString folder = WorkRoot::createFolder(name);
-    qDebug() << "temp filepath..................";
-    qDebug().noquote() << folder;
     return folder;
 }
 
@@ -321,7 +319,7 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
 {
     QuaZip zip(zipPath);
     if (!zip.open(QuaZip::mdUnzip)) {
-        qWarning() << "Cannot read the archive" << zipPath << ": not a readable zip archive";
+        qCWarning(lcOfd) << "Cannot read the archive" << zipPath << ": not a readable zip archive";
         return QStringList();
     }
     Extraction job;
@@ -330,7 +328,7 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++job.position)
         extractEntry(zip, job);
     if (zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
-        qWarning() << "Cannot read the archive" << zipPath << ": its entry list is damaged";
+        qCWarning(lcOfd) << "Cannot read the archive" << zipPath << ": its entry list is damaged";
         for (auto it = job.written.cbegin(); it != job.written.cend(); ++it)
             QFile::remove(it.key());
         return QStringList();
@@ -341,13 +339,13 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
 bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool deleteSource)
 {
     if (!packFolder(zipPath, folder)) {
-        qWarning() << "Compress Files Failed";
+        qCWarning(lcOfd) << "Cannot pack" << folder << "into" << zipPath;
         return false;
     }
     if (!deleteSource)
         return true;
     if (!QFileInfo(folder).isDir()) {
-        qWarning() << "Files don't exist! ";
+        qCWarning(lcOfd) << "No folder to remove after packing:" << folder;
         return false;
     }
     deleteFolder(folder);
@@ -356,11 +354,8 @@ bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool de
 
 void ZipTool::deleteFolder(const QString &folder)
 {
-    qDebug() << "deleteFolder";
-    if (WorkRoot::removePath(folder))
-        qDebug() << "deleteFolder succeed";
-    else
-        qWarning() << "deleteFolder left" << folder << "in place";
+    if (!WorkRoot::removePath(folder))
+        qCWarning(lcOfd) << "Cannot remove the folder" << folder;
 }
 
 QStringList ZipTool::getFileList(const QString &zipPath)

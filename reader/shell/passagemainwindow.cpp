@@ -25,11 +25,12 @@
 #include "CT_SealData.h"
 #include "WorkRoot.h"
 #include "ZipTool.h"
+#include "rdlog.h"
+#include "rdsavequestion.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -186,7 +187,7 @@ void PassageMainWindow::initStyle()
 {
     QFile file(QString::fromLatin1(kStyleSheet));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "qss load failed";
+        qCDebug(lcReader) << Q_FUNC_INFO << "qss load failed";
         return;
     }
     setStyleSheet(QString::fromUtf8(file.readAll()));
@@ -344,14 +345,14 @@ void PassageMainWindow::setNoDocEnable(bool enable)
 void PassageMainWindow::onActionTrigger(bool)
 {
     const ActionType type = actionMap.value(qobject_cast<QAction*>(sender()), NoAction);
-    qDebug() << Q_FUNC_INFO << type;
+    qCDebug(lcReader) << Q_FUNC_INFO << type;
     onActionType(type);
 }
 
 void PassageMainWindow::onToolItemClicked()
 {
     const ActionType type = toolItemMap.value(qobject_cast<RdToolBarItem*>(sender()), NoAction);
-    qDebug() << Q_FUNC_INFO << type;
+    qCDebug(lcReader) << Q_FUNC_INFO << type;
     onActionType(type);
 }
 
@@ -438,7 +439,7 @@ void PassageMainWindow::openFile()
                                                             tr("OFD/PDF files(*.ofd *.pdf)"));
     if (filePath.isEmpty())
         return;
-    qDebug() << filePath;
+    qCDebug(lcReader) << filePath;
     openFile(filePath);
     initCertAndStampPath();
 }
@@ -586,7 +587,7 @@ void PassageMainWindow::stopLoaders()
 
 void PassageMainWindow::changeCurrentPassage(int index)
 {
-    qDebug() << "index " << index;
+    qCDebug(lcReader) << "index " << index;
     RdCenterWidget* tab = centerWidgets.value(index, nullptr);
     if (!tab)
         return;
@@ -602,13 +603,36 @@ RdCenterWidget* PassageMainWindow::curCenterWidget() const
 
 void PassageMainWindow::closePassageRequest(int index)
 {
-    RdCenterWidget* tab = centerWidgets.value(index, nullptr);
-    if (!tab)
-        return;
+    if (RdCenterWidget* tab = centerWidgets.value(index, nullptr))
+        closeTab(tab);
+}
+
+bool PassageMainWindow::closeTab(RdCenterWidget* tab)
+{
+    if (tab->isModify()) {
+        const RdSaveQuestion::Answer answer = RdSaveQuestion::ask(this);
+        // A failed save has told the user why; the tab and its seal stay.
+        if (answer == RdSaveQuestion::Cancel || (answer == RdSaveQuestion::Save && !tab->saveFile()))
+            return false;
+    }
+    discardTab(tab);
+    return true;
+}
+
+void PassageMainWindow::discardTab(RdCenterWidget* tab)
+{
     if (RdParseOfd* loader = parseMap.key(tab, nullptr))
         stopLoader(loader);
+    tab->clearTemp();
     // Taking in what the loaders sent may have closed other tabs.
     removeTab(centerWidgets.indexOf(tab));
+}
+
+void PassageMainWindow::discardDocuments()
+{
+    stopLoaders();
+    while (!centerWidgets.isEmpty())
+        discardTab(centerWidgets.last());
 }
 
 void PassageMainWindow::removeTab(int index)
@@ -642,7 +666,7 @@ void PassageMainWindow::saveFileAs()
     if (target.isEmpty())
         return;
     if (!QFileInfo(tab->getTempPath()).isDir() || !ZipTool::compressDir(target, tab->getTempPath(), false))
-        qWarning() << "Save as failed:" << target;
+        qCWarning(lcReader) << "Save as failed:" << target;
 }
 
 void PassageMainWindow::printPassage()
@@ -695,24 +719,15 @@ void PassageMainWindow::slots_showCertificateDlg(const CertDetailInfo_st& cerInf
     m_certificateDialog->exec();
 }
 
-// Every document is visited: one with an unsaved seal is saved when the user asks for it, and its
-// working data goes only once the save succeeded; the window closes in every case.
+// The documents are closed in turn, each as its own tab would be; one that stays (取消, or a
+// failed save) keeps the window open with it.
 void PassageMainWindow::closeEvent(QCloseEvent* event)
 {
-    stopLoaders();
     const QList<RdCenterWidget*> tabs = centerWidgets;
     for (RdCenterWidget* tab : tabs) {
-        if (!tab->isModify()) {
-            tab->clearTemp();
-            continue;
-        }
-        const QMessageBox::StandardButton answer =
-            QMessageBox::question(nullptr, QStringLiteral("提示"), QStringLiteral("是否需要保存文件?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        // The tab has told the user when its save failed; its working data stays.
-        if (answer == QMessageBox::Yes && tab->saveFile()) {
-            tab->clearTemp();
-            removeTab(centerWidgets.indexOf(tab));
+        if (centerWidgets.contains(tab) && !closeTab(tab)) {
+            event->ignore();
+            return;
         }
     }
     event->accept();
@@ -774,7 +789,7 @@ void PassageMainWindow::onReLoadDocSignInfo(QString)
         return;
     RdPkiDelegate* holder = tab->getCurrenRdPkiDelegate(page);
     if (!holder) {
-        qWarning() << "No seal holder for page" << page << "; the new signature is not listed";
+        qCWarning(lcReader) << "No seal holder for page" << page << "; the new signature is not listed";
         delete record;
         return;
     }

@@ -56,6 +56,10 @@ public:
     // refused them: the application is quitting and nothing may be opened.
     bool checkFirstUse();
 
+    // Ends every document as answering "不保存" would: nothing is asked or saved, loads stop and the
+    // working data goes.
+    void discardDocuments();
+
     void setToolItemEnable(ActionType type, bool enable);
     void setSomeToolItemEnable(const QList<ActionType>& types, bool enable);
     // The same for every command that needs a document.
@@ -68,7 +72,8 @@ public slots:
     // The file dialog, then the document and the preset signing files.
     void openFile();
     void changeCurrentPassage(int index);
-    // Closes the tab without asking; a load still running for it is cancelled.
+    // Closes the tab; one with unsaved changes asks first (RdSaveQuestion) and stays when the user
+    // cancels or its save fails. A load still running for it is cancelled.
     void closePassageRequest(int index);
     // The current tab, or null without one.
     RdCenterWidget* curCenterWidget() const;
@@ -135,6 +140,10 @@ private:
     // Cancels and joins the loader, then takes in what it had already sent, which finds no tab.
     void stopLoader(RdParseOfd* loader);
     void stopLoaders();
+    // Settles the tab's unsaved changes as the user answers, then closes it; false when it stays.
+    bool closeTab(RdCenterWidget* tab);
+    // Closes the tab without a question; its load stops and its working data goes.
+    void discardTab(RdCenterWidget* tab);
     void removeTab(int index);
     void showMessage(const QString& text);
     // The PDF box: the file and why it did not open, with the warning icon.

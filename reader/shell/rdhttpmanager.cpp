@@ -1,6 +1,7 @@
 #include "rdhttpmanager.h"
 
-#include <QDebug>
+#include "rdlog.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
@@ -10,15 +11,12 @@
 #include <QStringList>
 #include <QUrl>
 
-// Bodies carry contact details, the host name and the hardware address.
-Q_LOGGING_CATEGORY(lcHttpBody, "fennick.http.body", QtInfoMsg)
-
 RdHttpManager::RdHttpManager(QObject *parent)
     : QObject(parent)
 {
     m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    qDebug() << "QSslSocket=" << QSslSocket::sslLibraryBuildVersionString();
-    qDebug() << "OpenSSL支持情况:" << (QSslSocket::supportsSsl() ? "true" : "false");
+    qCDebug(lcReader) << "QSslSocket=" << QSslSocket::sslLibraryBuildVersionString();
+    qCDebug(lcReader) << "OpenSSL支持情况:" << (QSslSocket::supportsSsl() ? "true" : "false");
 }
 
 void RdHttpManager::setUrl(const QString &url)
@@ -28,19 +26,18 @@ void RdHttpManager::setUrl(const QString &url)
 
 void RdHttpManager::doPost(const QByteArray &body)
 {
-    qDebug() << "doPost";
     qCDebug(lcHttpBody) << "post data:" << body;
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     QNetworkReply *reply = m_manager.post(request, body);
     connect(reply, &QNetworkReply::finished, this, &RdHttpManager::onFinished);
-    connect(reply, &QObject::destroyed, this, []() { qDebug() << "RdHttpManager: reply released"; });
+    connect(reply, &QObject::destroyed, this, []() { qCDebug(lcReader) << "RdHttpManager: reply released"; });
     // Only logged: the errors are not ignored, so the handshake fails and so does the post.
     connect(reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
         QStringList texts;
         for (const QSslError &error : errors)
             texts << error.errorString();
-        qDebug() << "ssl error" << texts.join(QLatin1Char('\n'));
+        qCDebug(lcReader) << "ssl error" << texts.join(QLatin1Char('\n'));
     });
 }
 
@@ -71,12 +68,12 @@ void RdHttpManager::onPostFinish(QNetworkReply *reply)
     if (status != 200)
         emit sigError(status);
     const QByteArray body = reply->readAll();
-    qDebug() << "onFinished" << "status code" << status;
+    qCDebug(lcReader) << "onFinished" << "status code" << status;
     qCDebug(lcHttpBody) << "post result:" << body;
     emit sigPostFinish(body);
 }
 
 void RdHttpManager::onPostError(QNetworkReply::NetworkError error)
 {
-    qDebug() << "onPostError" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    qCDebug(lcReader) << "onPostError" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 }

@@ -2,15 +2,10 @@
 #define RDHTTPMANAGER_H
 
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
-
-// Post bodies and what identifies the machine; off unless switched on
-// (QT_LOGGING_RULES="fennick.http.body.debug=true").
-Q_DECLARE_LOGGING_CATEGORY(lcHttpBody)
 
 // Posts JSON bodies to the monitoring server and hands each reply body back. The server's
 // certificate is always verified: a TLS error fails the post. GUI thread only.

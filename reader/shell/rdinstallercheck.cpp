@@ -1,6 +1,7 @@
 #include "rdinstallercheck.h"
 
-#include <QDebug>
+#include "rdlog.h"
+
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -64,12 +65,12 @@ bool RdInstallerCheck::verify(const QString& installer) const
         return false;
     const QByteArray signature = readSignature(signaturePath(installer));
     if (signature.size() != kSignatureSize) {
-        qWarning() << "installer signature missing or malformed:" << signaturePath(installer);
+        qCWarning(lcReader) << "installer signature missing or malformed:" << signaturePath(installer);
         return false;
     }
     const KeyPtr key = readEd25519Key(m_publicKeyPem);
     if (!key) {
-        qWarning() << "installer check: no usable Ed25519 public key";
+        qCWarning(lcReader) << "installer check: no usable Ed25519 public key";
         return false;
     }
     QFile file(installer);
@@ -78,6 +79,6 @@ bool RdInstallerCheck::verify(const QString& installer) const
     const uchar* data = file.map(0, file.size());
     const bool valid = data && verifyBytes(key.get(), signature, data, file.size());
     if (!valid)
-        qWarning() << "installer signature does not match:" << installer;
+        qCWarning(lcReader) << "installer signature does not match:" << installer;
     return valid;
 }

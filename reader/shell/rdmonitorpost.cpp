@@ -2,9 +2,9 @@
 
 #include "rdfeedbackdialog.h"
 #include "rdhttpmanager.h"
+#include "rdlog.h"
 #include "rdservicesettings.h"
 
-#include <QDebug>
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,7 +129,7 @@ void RdMonitorPost::onPostFinish(QByteArray data)
 {
     const QJsonObject reply = QJsonDocument::fromJson(data).object();
     if (reply.contains(QLatin1String("msg")))
-        qDebug() << "post mesg:" << reply.value(QLatin1String("msg")).toString();
+        qCDebug(lcReader) << "post mesg:" << reply.value(QLatin1String("msg")).toString();
     const bool success = RdHttpManager::isSuccessReply(data);
     if (m_postKind == Feedback)
         finishFeedback(success);

@@ -1,6 +1,7 @@
 #ifndef RDSTARTUP_H
 #define RDSTARTUP_H
 
+#include <QString>
 #include <QStringList>
 
 // The program's start: application-wide settings, then the main window with its start-up checks,
@@ -10,11 +11,16 @@ class RdStartup
 public:
     RdStartup() = delete;
 
-    // Window icon, widget style and the Chinese translation, before any window exists.
+    // Window icon, widget style and the Chinese translations (the program's and Qt's own), before
+    // any window exists.
     static void prepareApplication();
     // arguments as QCoreApplication::arguments gives them; only the first after the program is used.
-    // Returns the event loop's result, or 0 at once when the terms of use are refused.
+    // Removes the working roots of ended processes first. Returns the event loop's result, 0 at once
+    // when the terms of use are refused, and 0 after SIGTERM, SIGINT or SIGHUP.
     static int run(const QStringList& arguments);
+
+private:
+    static void installTranslation(const QString& file, const QString& folder);
 };
 
 #endif

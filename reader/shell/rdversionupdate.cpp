@@ -1,12 +1,12 @@
 #include "rdversionupdate.h"
 
 #include "rdinstallercheck.h"
+#include "rdlog.h"
 #include "rdprivatefolder.h"
 #include "rdservicesettings.h"
 #include "rdversion.h"
 #include "tlhttpdownload.h"
 
-#include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +22,9 @@ void removeStale(const QString& path)
 {
     if (!QFile::exists(path))
         return;
-    qDebug() << "file exist" << path;
-    qDebug() << "remove" << (QFile::remove(path) ? "true" : "false");
+    // Outside the log line: a disabled category evaluates nothing.
+    if (!QFile::remove(path))
+        qCWarning(lcReader) << "Cannot remove the earlier download" << path;
 }
 
 QString serverPath(const QString& server, const char* path)
@@ -51,7 +52,7 @@ void RdVersionUpdate::checkVersion()
 {
     m_newVersion = false;
     if (m_infoUrl.isEmpty()) {
-        qDebug() << "no update server set: no update check";
+        qCDebug(lcReader) << "no update server set: no update check";
         return;
     }
     const QString folder = downloadFolder();
@@ -65,7 +66,7 @@ void RdVersionUpdate::parseInfoFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "open faile" << path;
+        qCDebug(lcReader) << "open faile" << path;
         return;
     }
     QDomDocument document;
@@ -73,7 +74,7 @@ void RdVersionUpdate::parseInfoFile(const QString& path)
     int line = 0;
     int column = 0;
     if (!document.setContent(&file, false, &message, &line, &column)) {
-        qDebug() << QStringLiteral("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+        qCDebug(lcReader) << QStringLiteral("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
         return;
     }
     const QDomElement config = document.documentElement();
@@ -82,7 +83,7 @@ void RdVersionUpdate::parseInfoFile(const QString& path)
     if (config.tagName() != QLatin1String("config") || fileElement.tagName() != QLatin1String("file")
         || version.tagName() != QLatin1String("version"))
         return;
-    qDebug() << "update file name" << fileElement.attribute(QStringLiteral("name"));
+    qCDebug(lcReader) << "update file name" << fileElement.attribute(QStringLiteral("name"));
     m_newVersionNum = version.attribute(QStringLiteral("num"));
     const int announced = versionNumber(m_newVersionNum);
     if (announced <= versionNumber(m_currentVersion))
@@ -110,9 +111,9 @@ QString RdVersionUpdate::downloadFolder()
 
 void RdVersionUpdate::onDownloadFinish(QString url, double percent, QString file)
 {
-    qDebug() << "download finish" << percent;
-    qDebug() << "url:" << url;
-    qDebug() << "file path:" << file;
+    qCDebug(lcReader) << "download finish" << percent;
+    qCDebug(lcReader) << "url:" << url;
+    qCDebug(lcReader) << "file path:" << file;
     if (!m_newVersion) {
         if (url == m_infoUrl)
             parseInfoFile(file);

@@ -1,11 +1,11 @@
 #include "rdversionupdatedialog.h"
 
 #include "rdinstallerlauncher.h"
+#include "rdlog.h"
 #include "rdutility.h"
 #include "rdversion.h"
 #include "rdversionupdate.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -80,7 +80,7 @@ void RdVersionUpdateDialog::onActionClicked()
 
 void RdVersionUpdateDialog::startInstaller()
 {
-    qDebug() << "installer:" << m_appPath;
+    qCDebug(lcReader) << "installer:" << m_appPath;
     if (!m_installerCheck.verify(m_appPath)) {
         // Never kept: the next check fetches both files again.
         if (!m_appPath.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "tlhttpdownload.h"
 
-#include <QDebug>
+#include "rdlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -62,29 +63,29 @@ int TLHttpDownLoad::downLoad(const QString &url, const QString &name, const QStr
 {
     const QString folder = path.isEmpty() ? tempDir() : path;
     if (!QDir(folder).exists()) {
-        qWarning() << "false: TLHttpDownLoad :downLoad (), dir is empty!" << folder;
+        qCWarning(lcReader) << "false: TLHttpDownLoad :downLoad (), dir is empty!" << folder;
         return 1;
     }
     QString fileName = name.isEmpty() ? splitUrlToName(url) : name;
     if (!isDownloadableUrl(url) || !isUsableName(fileName)) {
-        qWarning() << "TLHttpDownLoad: Invalid url." << url;
+        qCWarning(lcReader) << "TLHttpDownLoad: Invalid url." << url;
         return 3;
     }
     if (!resume && !isUrlDownloading(url))
         QFile::remove(tempPath(folder, fileName));
     if (!reserveUrl(url)) {
-        qWarning() << "TLHttpDownLoad: Url is downloading.";
+        qCWarning(lcReader) << "TLHttpDownLoad: Url is downloading.";
         return 4;
     }
     if (QFile::exists(finalPath(folder, fileName))) {
         if (resume) {
             releaseUrl(url);
-            qWarning() << "TLHttpDownLoad: File is download finished already." << url;
+            qCWarning(lcReader) << "TLHttpDownLoad: File is download finished already." << url;
             emit sigFinished(url, 1.0, finalPath(folder, fileName));
             return 5;
         }
         fileName = uniqueName(folder, fileName);
-        qWarning() << "TLHttpDownLoad: File is download exist already." << url << "Turn to" << fileName;
+        qCWarning(lcReader) << "TLHttpDownLoad: File is download exist already." << url << "Turn to" << fileName;
     }
     QFile temp(tempPath(folder, fileName));
     if (!temp.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -115,7 +116,7 @@ void TLHttpDownLoad::stopAllDownLoad()
 bool TLHttpDownLoad::getUrlSize(const QString &url)
 {
     if (!isDownloadableUrl(url)) {
-        qWarning() << "TLHttpDownLoad : Invalid url." << url;
+        qCWarning(lcReader) << "TLHttpDownLoad : Invalid url." << url;
         return false;
     }
     emit sigToGetUrlSize(url);
@@ -159,7 +160,7 @@ void TLHttpDownLoad::onDownLoad(QNetworkReply *reply, const QString &path)
 {
     // A reply is read where it lives: one of another thread would be read while it is written.
     if (!reply || reply->thread() != thread()) {
-        qWarning() << "TLHttpDownLoad: reply of another thread refused";
+        qCWarning(lcReader) << "TLHttpDownLoad: reply of another thread refused";
         return;
     }
     QString name = nameFromReply(reply);
@@ -168,7 +169,7 @@ void TLHttpDownLoad::onDownLoad(QNetworkReply *reply, const QString &path)
     const QString folder = path.isEmpty() ? tempDir() : path;
     if (QFile::exists(finalPath(folder, name))) {
         name = uniqueName(folder, name);
-        qWarning() << "TLHttpDownLoad: File is download exist already." << reply->url() << "Turn to" << name;
+        qCWarning(lcReader) << "TLHttpDownLoad: File is download exist already." << reply->url() << "Turn to" << name;
     }
     const QString url = reply->url().toString();
     if (!isUrlDownloading(url))
@@ -225,7 +226,7 @@ void TLHttpDownLoad::onReadyRead()
 
 void TLHttpDownLoad::onError(QNetworkReply::NetworkError error)
 {
-    qWarning() << "TLHttpDownLoad::onError" << error;
+    qCWarning(lcReader) << "TLHttpDownLoad::onError" << error;
 }
 
 void TLHttpDownLoad::onDownloadProgress(qint64 received, qint64 total)
@@ -458,7 +459,7 @@ QString TLHttpDownLoad::nameFromReply(QNetworkReply *reply)
         if (header.compare("Content-Disposition", Qt::CaseInsensitive) == 0)
             disposition = reply->rawHeader(header);
     }
-    qDebug() << "TLHttpDownLoad: Content-Disposition" << disposition;
+    qCDebug(lcReader) << "TLHttpDownLoad: Content-Disposition" << disposition;
     QString name = QString::fromUtf8(disposition);
     name.remove(QStringLiteral("filename=")).remove(QStringLiteral("attachment; ")).remove(QLatin1Char('"'));
     // The server names a file, never a folder: only the part after the last separator counts.

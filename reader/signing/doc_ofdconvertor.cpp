@@ -1,6 +1,7 @@
 #include "doc_ofdconvertor.h"
 
 #include "docdatadelegate.h"
+#include "rdlog.h"
 
 #include "CT_Provider.h"
 #include "CT_Reference.h"
@@ -17,7 +18,6 @@
 #include "UnitTool.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 
 namespace {
@@ -144,5 +144,5 @@ void Doc_OFDConvertor::updataSignatures(Signatures *model, const QString &signPa
 void Doc_OFDConvertor::SignALLXML(Signatures *model, const QString &signPath)
 {
     updataSignatures(model, signPath);
-    qDebug() << "Sign_into_ofd finished";
+    qCDebug(lcReader) << "Sign_into_ofd finished";
 }

@@ -3,6 +3,8 @@
 #include "doc_ofdconvertor.h"
 #include "docpagedelegate.h"
 #include "packagesnapshot.h"
+#include "rdlog.h"
+#include "rdmupdfmessages.h"
 #include "rdservicesettings.h"
 
 #include "CT_SealData.h"
@@ -18,7 +20,6 @@
 #include "Signatures.h"
 #include "pdf/pdf-sign.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -112,10 +113,8 @@ DocDataDelegate::DocDataDelegate(QObject *parent)
 
 DocDataDelegate::~DocDataDelegate()
 {
-    qDebug() << "~DocDataDelegate start";
     SecretText::wipe(stampPin);
     qDeleteAll(pages);
-    qDebug() << "~DocDataDelegate finish";
 }
 
 void DocDataDelegate::setTempPath(const QString &path)
@@ -254,7 +253,7 @@ int DocDataDelegate::stampFile(int page, const QPointF &point)
         return stampPdf(page, point);
     const QString root = PackagePath::findRoot(tempPath);
     if (root.isEmpty()) {
-        qWarning() << "No package to stamp in the working folder";
+        qCWarning(lcReader) << "No package to stamp in the working folder";
         return kNoPackage;
     }
     const PackageSnapshot snapshot(root);
@@ -265,13 +264,13 @@ int DocDataDelegate::stampFile(int page, const QPointF &point)
     try {
         result = signOfd(page, point, record);
     } catch (const Exception &e) {
-        qWarning().noquote() << "Stamp refused:" << e.getMessage();
+        qCWarning(lcReader).noquote() << "Stamp refused:" << e.getMessage();
     }
     if (result != 0) {
         dropNewEntries(previousCount);
         tempPath = previousPath;
         if (!snapshot.restore())
-            qWarning() << "The working folder could not be fully restored";
+            qCWarning(lcReader) << "The working folder could not be fully restored";
         return result;
     }
     emit signals_SignOFDFinsh(record.release(), page);
@@ -297,10 +296,9 @@ int DocDataDelegate::stampPdf(int page, const QPointF &point)
     std::memcpy(params.image_path, picture.constData(), size_t(picture.size()) + 1);
 
     fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
-    if (!ctx) {
-        qDebug() << "cannot create mupdf context";
+    if (!ctx)
         return failPdfStamp(kPdfSignFailed, tr("The PDF signer could not be started."));
-    }
+    rdForwardMuPdfMessages(ctx);
     const QByteArray file = tempPath.toUtf8(), cert = cerDataPath.toUtf8();
     const QByteArray tsa = RdServiceSettings::timestampAddress().toUtf8();
     QByteArray pin = stampPin.toUtf8();
@@ -324,7 +322,7 @@ int DocDataDelegate::stampPdf(int page, const QPointF &point)
 int DocDataDelegate::failPdfStamp(int result, const QString &reason)
 {
     stampErrorText = reason;
-    qWarning().noquote() << "PDF stamp failed:" << reason;
+    qCWarning(lcPdf).noquote() << "PDF stamp of" << tempPath << "failed:" << reason;
     return result;
 }
 
@@ -392,7 +390,7 @@ bool DocDataDelegate::moveToListFolder()
     const QString list = listFile(PackagePath::findRoot(tempPath));
     const QString tail = QStringLiteral("/Signs/Signatures.xml");
     if (!list.endsWith(tail)) {
-        qWarning().noquote() << "The signature list is not in a Signs folder:" << list;
+        qCWarning(lcReader).noquote() << "The signature list is not in a Signs folder:" << list;
         return false;
     }
     tempPath = list.left(list.size() - tail.size());

@@ -1,8 +1,9 @@
 #include "rdpdflog.h"
 
-#include <mupdf/fitz.h>
+#include "rdlog.h"
+#include "rdmupdfmessages.h"
 
-Q_LOGGING_CATEGORY(lcPdf, "fennick.pdf")
+#include <mupdf/fitz.h>
 
 RdPdfLog::~RdPdfLog()
 {
@@ -24,8 +25,7 @@ void RdPdfLog::finish(const QString& line)
     if (m_ctx) {
         // Repeated warnings are counted until a flush.
         fz_flush_warnings(m_ctx);
-        fz_set_warning_callback(m_ctx, &RdPdfLog::pass, nullptr);
-        fz_set_error_callback(m_ctx, &RdPdfLog::pass, nullptr);
+        rdForwardMuPdfMessages(m_ctx);
         m_ctx = nullptr;
     }
     QStringList parts = m_messages;
@@ -39,9 +39,4 @@ void RdPdfLog::finish(const QString& line)
 void RdPdfLog::keep(void* user, const char* message)
 {
     static_cast<RdPdfLog*>(user)->m_messages << QString::fromUtf8(message);
-}
-
-void RdPdfLog::pass(void*, const char* message)
-{
-    qCWarning(lcPdf).noquote() << QString::fromUtf8(message);
 }

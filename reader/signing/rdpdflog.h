@@ -1,16 +1,13 @@
 #ifndef RDPDFLOG_H
 #define RDPDFLOG_H
 
-#include <QLoggingCategory>
 #include <QStringList>
 
 struct fz_context;
 
-Q_DECLARE_LOGGING_CATEGORY(lcPdf)
-
 // What MuPDF reports on a context, its warnings and errors, which it would otherwise print on the
-// terminal: kept while a document opens and written as one log line, and outside an opening passed
-// to the log one message a line.
+// terminal: kept while a document opens and written as one log line; outside an opening they are
+// debug lines of "fennick.pdf".
 class RdPdfLog
 {
 public:
@@ -27,7 +24,6 @@ private:
     Q_DISABLE_COPY(RdPdfLog)
 
     static void keep(void* user, const char* message);
-    static void pass(void* user, const char* message);
 
     fz_context* m_ctx = nullptr; // not owned
     QStringList m_messages;

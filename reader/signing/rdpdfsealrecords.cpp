@@ -1,5 +1,6 @@
 #include "rdpdfsealrecords.h"
 
+#include "rdlog.h"
 #include "rdpkidelegate.h"
 
 #include "CT_SealData.h"
@@ -7,7 +8,6 @@
 #include "pdf/pdf-safe.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 namespace {
 
@@ -51,7 +51,7 @@ bool isEmptyField(const pdf_sig_widget_info_s& sig)
 
 void writeDiagnostic(const pdf_sig_widget_info_s& sig)
 {
-    qDebug() << "--------------sign_cert result:------------" << sig.signer_result;
+    qCDebug(lcPdf) << "--------------sign_cert result:------------" << sig.signer_result;
 }
 
 } // namespace

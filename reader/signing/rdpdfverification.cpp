@@ -1,8 +1,7 @@
 #include "rdpdfverification.h"
 
-#include "rdpdflog.h"
-
 #include "pdf/pdf-safe.h"
+#include "rdlog.h"
 
 #include <QFile>
 
@@ -44,7 +43,7 @@ bool RdPdfVerification::verify(const QString& path)
     char message[256] = "";
     if (runVerification(m_ctx, name.constData(), m_info.get(), message, sizeof(message)))
         return true;
-    qCWarning(lcPdf) << "cannot verify the signatures:" << message;
+    qCDebug(lcPdf) << "cannot verify the signatures:" << message;
     clear();
     return false;
 }

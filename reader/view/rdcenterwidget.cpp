@@ -14,6 +14,7 @@
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdlefttoolwidget.h"
+#include "rdlog.h"
 #include "rdpageitem.h"
 #include "rdpdfdocument.h"
 #include "rdpkidelegate.h"
@@ -23,7 +24,6 @@
 #include "rdsigntipswidget.h"
 #include "tipswidget.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -113,7 +113,6 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
 RdCenterWidget::~RdCenterWidget()
 {
-    qDebug() << "~RdCenterWidget";
     SecretText::wipe(stampPin);
     if (!modified)
         clearTemp();
@@ -345,7 +344,7 @@ void RdCenterWidget::onLoadThumbnail()
 
 void RdCenterWidget::onThumbnailChange(int index)
 {
-    qDebug() << Q_FUNC_INFO << index;
+    qCDebug(lcReader) << Q_FUNC_INFO << index;
     currentPage = index;
     docView->turnToPage(index);
     // Near the end the view cannot bring the page to the top and reports the one above: the page
@@ -515,7 +514,7 @@ void RdCenterWidget::updateCerInfo()
     SignType type;
     QString text;
     if (!hasSignature) {
-        qDebug() << "This document is unsigned and the publisher is unknown";
+        qCDebug(lcReader) << "This document is unsigned and the publisher is unknown";
         text = tr("This document is unsigned and the publisher is unknown");
         type = Unsigned;
     } else if (valid) {
@@ -546,7 +545,7 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
         pkiDelegates.append(new RdPkiDelegate);
     RdPkiDelegate* holder = getCurrenRdPkiDelegate(npageno);
     if (!holder) {
-        qWarning() << "No seal holder for page" << npageno << "; the new seal is not listed";
+        qCWarning(lcReader) << "No seal holder for page" << npageno << "; the new seal is not listed";
         delete sealData;
         return;
     }
@@ -681,7 +680,7 @@ QString RdCenterWidget::setImgPath()
 void RdCenterWidget::onStampFinish(int index, const QPointF& pos)
 {
     if (!docDelegate) {
-        qWarning() << "No signing state for the stamp on page" << index;
+        qCWarning(lcReader) << "No signing state for the stamp on page" << index;
         settleStampedSeal(index, false);
         return;
     }
@@ -736,7 +735,7 @@ bool RdCenterWidget::saveOfd()
     if (!modified)
         return true;
     if (tempPath.isEmpty() || !QFileInfo(tempPath + QStringLiteral("/OFD.xml")).isFile()) {
-        qWarning() << "No package to save in" << tempPath;
+        qCWarning(lcReader) << "No package to save in" << tempPath;
         showSaveFailure(tr("The working folder of this document is incomplete; the file was not saved."));
         return false;
     }
@@ -752,7 +751,7 @@ bool RdCenterWidget::saveOfd()
 bool RdCenterWidget::savePdf()
 {
     if (!QFileInfo(tempPath).isFile() || !replaceFile(tempPath, filePath)) {
-        qWarning() << "Cannot copy" << tempPath << "over" << filePath;
+        qCWarning(lcReader) << "Cannot copy" << tempPath << "over" << filePath;
         showSaveFailure(tr("The file could not be saved; it was left as it was."));
         return false;
     }
@@ -770,7 +769,7 @@ void RdCenterWidget::clearTemp()
     if (tempPath.isEmpty() || !QFileInfo::exists(tempPath))
         return;
     if (!WorkRoot::removePath(tempPath))
-        qWarning() << "Working data left in place:" << tempPath;
+        qCWarning(lcReader) << "Working data left in place:" << tempPath;
 }
 
 // ---- Printing

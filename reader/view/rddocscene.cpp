@@ -1,9 +1,9 @@
 #include "rddocscene.h"
 
+#include "rdlog.h"
 #include "rdofdpageitem.h"
 #include "rdrootitem.h"
 
-#include <QDebug>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QSizeF>
@@ -24,7 +24,6 @@ RdDocScene::RdDocScene(QObject* parent)
 
 RdDocScene::~RdDocScene()
 {
-    qDebug() << "~RdDocScene";
 }
 
 void RdDocScene::init()
@@ -95,7 +94,7 @@ void RdDocScene::updatePageItem(const QImage& image, int page, int)
     const qreal y = page > 0 ? page * (image.height() + kPageGap) : 0;
     item->setPos(x, y);
     setSceneRect(itemsBoundingRect());
-    qDebug() << Q_FUNC_INFO << image.width() << image.height() << sceneRect();
+    qCDebug(lcReader) << Q_FUNC_INFO << image.width() << image.height() << sceneRect();
 }
 
 QImage RdDocScene::getPageImage(int page)
@@ -146,7 +145,7 @@ QList<RdPageItem*> RdDocScene::getListPageItem() const
 void RdDocScene::setScaleZoom(double scale)
 {
     for (RdPageItem* page : qAsConst(m_pages)) {
-        qDebug() << Q_FUNC_INFO << page->pos() << page->boundingRect();
+        qCDebug(lcReader) << Q_FUNC_INFO << page->pos() << page->boundingRect();
         page->setTransformOriginPoint(page->x() + page->width() / 2, page->y() + page->height() / 2);
         page->setScale(scale);
     }

@@ -4,11 +4,11 @@
 #include "rddragwidget.h"
 #include "rdlefttitlewidget.h"
 #include "rdlefttoolbar.h"
+#include "rdlog.h"
 #include "rdsignaturepage.h"
 #include "rdthumbnailpage.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QPainter>
 #include <QSslCertificate>
 #include <QStackedWidget>
@@ -103,7 +103,7 @@ void RdLeftToolWidget::showSignatureWidget()
 
 void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, int page, int index)
 {
-    qDebug() << Q_FUNC_INFO << page << index;
+    qCDebug(lcReader) << Q_FUNC_INFO << page << index;
     if (!sealData)
         return;
     const int kind = signKind(*sealData);

@@ -11,10 +11,10 @@
 #include "TextCode.h"
 #include "UnitTool.h"
 #include "ofddrawdata.h"
+#include "rdlog.h"
 #include "rdofdtextlayout.h"
 
 #include <QBrush>
-#include <QDebug>
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
@@ -164,7 +164,7 @@ QColor RdOfdConverter::ctColorToQColor(const CT_Color* color) const
         return c.size() >= 1 ? rgbOf({c.at(0), c.at(0), c.at(0)}) : black;
     if (type == QLatin1String("CMYK"))
         return c.size() >= 4 ? cmykOf(c) : black;
-    qDebug() << "Can't search the accurate color";
+    qCDebug(lcReader) << "Can't search the accurate color";
     return black;
 }
 

@@ -1,9 +1,9 @@
 #include "rdpageitem.h"
 
+#include "rdlog.h"
 #include "rdsealitem.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsSceneMouseEvent>
 #include <QString>
 
@@ -100,14 +100,12 @@ void RdPageItem::onSealClicked(int index)
 
 void RdPageItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    qDebug() << "mousePressEvent" << "page press";
     // Accepting the press is what brings the release to this page.
     event->accept();
 }
 
 void RdPageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    qDebug() << "mouseReleaseEvent" << "page release";
     if (m_stamping) {
         if (event->button() == Qt::LeftButton)
             placeSeal(event->pos());

@@ -20,10 +20,10 @@
 #include "Signature.h"
 #include "UnitTool.h"
 #include "ZipTool.h"
+#include "rdlog.h"
 #include "rdofdconverter.h"
 #include "rdpkidelegate.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -95,9 +95,9 @@ bool digestMatches(const CT_Reference* reference, int hash)
 {
     const QString path = reference->FileRef.absolutePath;
     const QString digest = path.isEmpty() ? QString() : untilZero(SealDo::DigestFile(path, hash));
-    qDebug() << "DigestFile filename " << path;
-    qDebug() << "FileValue " << reference->CheckValue;
-    qDebug() << "DigestFile = " << digest;
+    qCDebug(lcReader) << "DigestFile filename " << path;
+    qCDebug(lcReader) << "FileValue " << reference->CheckValue;
+    qCDebug(lcReader) << "DigestFile = " << digest;
     return !path.isEmpty() && digest == reference->CheckValue;
 }
 
@@ -152,10 +152,10 @@ bool RdParseOfd::VerifySeal(const CT_SealData* sealData)
 {
     const ::References* references =
         sealData && sealData->signedInfo ? sealData->signedInfo->References : nullptr;
-    qDebug() << "VerifySeal start......";
+    qCDebug(lcReader) << "VerifySeal start......";
     if (!references || !references->ReferenceList)
         return false;
-    qDebug() << "DigestFile qsMethod " << references->CheckMethod;
+    qCDebug(lcReader) << "DigestFile qsMethod " << references->CheckMethod;
     const int hash = GetHashAlgorithm(references->CheckMethod);
     for (const CT_Reference* reference : *references->ReferenceList) {
         if (reference && !isSignatureList(reference) && !digestMatches(reference, hash))
@@ -173,7 +173,7 @@ void RdParseOfd::onStartOfdToDoc(const QString& filePath)
     QString tempPath;
     QString failure;
     const QSharedPointer<OFD> model(unzipFile(filePath, tempPath, failure));
-    qDebug() << "onStartOfdToDoc" << "time:" << timer.elapsed();
+    qCDebug(lcReader) << "onStartOfdToDoc" << "time:" << timer.elapsed();
     if (!model) {
         emit sigParseFailed(filePath, failure);
         return;
@@ -192,7 +192,7 @@ OFD* RdParseOfd::unzipFile(const QString& filePath, QString& tempPath, QString& 
         return nullptr;
     }
     tempPath = ZipTool().FilePathToFloderPath(filePath);
-    qDebug() << "Temp path is :" << tempPath;
+    qCDebug(lcReader) << "Temp path is :" << tempPath;
     if (tempPath.isEmpty()) {
         failure = QStringLiteral("无法创建工作目录");
         return nullptr;

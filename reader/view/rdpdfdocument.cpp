@@ -1,5 +1,6 @@
 #include "rdpdfdocument.h"
 
+#include "rdlog.h"
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>
@@ -125,14 +126,14 @@ const char* stepDiagnostic(OpenStep step)
 {
     switch (step) {
     case Registering:
-        return "cannot register document handlers:";
+        return "cannot register document handlers for";
     case Opening:
     case Unlocking:
-        return "cannot open document:";
+        return "cannot open";
     case Counting:
-        return "cannot count number of pages:";
+        return "cannot count the pages of";
     default:
-        return "cannot load the first page:";
+        return "cannot load the first page of";
     }
 }
 
@@ -158,7 +159,7 @@ bool RdPdfDocument::open(const QString& path)
     m_failure = RdPdfFailure::Damaged;
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
     if (!m_ctx) {
-        qCWarning(lcPdf) << "cannot create mupdf context";
+        qCWarning(lcPdf) << "cannot create a MuPDF context for" << path;
         return false;
     }
     m_log.collect(m_ctx);
@@ -174,7 +175,7 @@ bool RdPdfDocument::open(const QString& path)
         return false;
     }
     if (m_pageCount < 1) {
-        finishOpening(QStringLiteral("page number out of range: 1 page count: %1").arg(m_pageCount));
+        finishOpening(QStringLiteral("no pages in %1").arg(path));
         close();
         return false;
     }
@@ -246,7 +247,7 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
         }
     }
     if (image.isNull())
-        qCWarning(lcPdf) << "cannot render page: %s\n" << message;
+        qCWarning(lcPdf).noquote() << "cannot render page" << page + 1 << ":" << message;
     return image;
 }
 
@@ -258,7 +259,7 @@ bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, 
     char message[kMessageSize] = "";
     const int count = countPages(ctx, doc, message);
     if (count < 0) {
-        qCWarning(lcPdf) << "cannot count number of pages:" << message;
+        qCDebug(lcPdf) << "cannot count number of pages:" << message;
         return false;
     }
     for (int i = 0; i < count && i <= last; ++i) {

@@ -1,8 +1,8 @@
 #include "rdpdfworkingcopy.h"
 
+#include "rdlog.h"
 #include "WorkRoot.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,7 +26,7 @@ QString RdPdfWorkingCopy::create(const QString& filePath)
 {
     QFile source(filePath);
     if (!QFileInfo(filePath).isFile() || !source.open(QIODevice::ReadOnly)) {
-        qDebug() << "cannot read the PDF file" << filePath;
+        qCDebug(lcPdf) << "cannot read the PDF file" << filePath;
         return QString();
     }
     // The copy's name keeps ".pdf": the signing state tells a PDF from an OFD package by it.
@@ -37,7 +37,7 @@ QString RdPdfWorkingCopy::create(const QString& filePath)
     QFile target(copyPath);
     if (target.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyInto(source, target))
         return copyPath;
-    qDebug() << "cannot write the working copy of" << filePath;
+    qCDebug(lcPdf) << "cannot write the working copy of" << filePath;
     target.close();
     remove(copyPath);
     return QString();

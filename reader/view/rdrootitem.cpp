@@ -1,8 +1,9 @@
 #include "rdrootitem.h"
 
+#include "rdlog.h"
+
 #include <QBrush>
 #include <QColor>
-#include <QDebug>
 #include <QPainter>
 
 RdRootItem::RdRootItem(QGraphicsItem* parent)
@@ -12,7 +13,6 @@ RdRootItem::RdRootItem(QGraphicsItem* parent)
 
 RdRootItem::~RdRootItem()
 {
-    qDebug() << "~RdRootItem";
 }
 
 QRectF RdRootItem::boundingRect() const

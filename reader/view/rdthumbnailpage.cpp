@@ -1,8 +1,8 @@
 #include "rdthumbnailpage.h"
 
+#include "rdlog.h"
 #include "rdthumbnailitem.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
@@ -64,7 +64,7 @@ void RdThumbnailPage::resizeEvent(QResizeEvent*)
 {
     m_scrollArea->setGeometry(rect());
     resizeUi();
-    qDebug() << "thumbnails: viewport width" << m_scrollArea->viewport()->width() << "content width"
+    qCDebug(lcReader) << "thumbnails: viewport width" << m_scrollArea->viewport()->width() << "content width"
              << m_content->width();
 }
 

@@ -1,6 +1,7 @@
 #include "rdprivatefolder.h"
 
-#include <QDebug>
+#include "rdlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ bool RdPrivateFolder::ensure(const QString& path)
     struct stat info;
     // lstat: a link is refused, never followed.
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        qWarning() << "refusing a download folder that is not a private folder of this user:" << path;
+        qCWarning(lcReader) << "refusing a download folder that is not a private folder of this user:" << path;
         return false;
     }
     return (info.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;

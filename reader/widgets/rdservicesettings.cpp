@@ -1,10 +1,12 @@
 #include "rdservicesettings.h"
 
-#include <QCoreApplication>
+#include "rdconfiglocation.h"
+
 #include <QSettings>
 
 namespace {
 const char kUsageKey[] = "Info/buserStat";
+const char kFileName[] = "setting.ini";
 
 QString& overridingFile()
 {
@@ -17,7 +19,7 @@ QString RdServiceSettings::file()
 {
     if (!overridingFile().isEmpty())
         return overridingFile();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/setting.ini");
+    return RdConfigLocation::writableFile(QLatin1String(kFileName));
 }
 
 void RdServiceSettings::setFile(const QString& path)
@@ -47,20 +49,31 @@ QString RdServiceSettings::timestampAddress()
 
 bool RdServiceSettings::isUsageRecordDue()
 {
-    return QSettings(file(), QSettings::IniFormat).value(QLatin1String(kUsageKey)).toString() == QLatin1String("0");
+    return read(kUsageKey).toString() == QLatin1String("0");
 }
 
 void RdServiceSettings::setUsageRecorded()
 {
-    QSettings settings(file(), QSettings::IniFormat);
+    if (overridingFile().isEmpty()) {
+        RdConfigLocation::setValue(QLatin1String(kFileName), QLatin1String(kUsageKey), QStringLiteral("1"));
+        return;
+    }
+    QSettings settings(overridingFile(), QSettings::IniFormat);
     settings.setValue(QLatin1String(kUsageKey), QStringLiteral("1"));
     settings.sync();
 }
 
 QString RdServiceSettings::address(const char* key)
 {
-    QString value = QSettings(file(), QSettings::IniFormat).value(QLatin1String(key)).toString().trimmed();
+    QString value = read(key).toString().trimmed();
     while (value.endsWith(QLatin1Char('/')))
         value.chop(1);
     return value;
+}
+
+QVariant RdServiceSettings::read(const char* key)
+{
+    if (overridingFile().isEmpty())
+        return RdConfigLocation::value(QLatin1String(kFileName), QLatin1String(key));
+    return QSettings(overridingFile(), QSettings::IniFormat).value(QLatin1String(key));
 }

@@ -2,13 +2,16 @@
 #define RDSERVICESETTINGS_H
 
 #include <QString>
+#include <QVariant>
 
-// "setting.ini" next to the executable: whether a usage record is due (Info/buserStat) and the
-// addresses of the online services (group Server). An address is empty until set, and an empty
-// address contacts nothing. GUI thread only.
+// "setting.ini" where RdConfigLocation keeps it (next to the executable while that folder can be
+// written): whether a usage record is due (Info/buserStat) and the addresses of the online
+// services (group Server). An address is empty until set, and an empty address contacts nothing.
+// GUI thread only.
 class RdServiceSettings
 {
 public:
+    // The file written to.
     static QString file();
     // Tests point it into a temporary folder; an empty path brings the default back.
     static void setFile(const QString& path);
@@ -27,6 +30,7 @@ public:
 
 private:
     static QString address(const char* key);
+    static QVariant read(const char* key);
 };
 
 #endif

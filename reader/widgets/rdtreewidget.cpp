@@ -1,8 +1,8 @@
 #include "rdtreewidget.h"
 
+#include "rdlog.h"
 #include "rdutility.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTreeWidget>
@@ -28,7 +28,7 @@ void RdTreeWidget::showData(TreeInfo* root)
     if (!root)
         return;
     updateData(root, nullptr, m_tree);
-    qDebug() << "tree size" << m_tree->size();
+    qCDebug(lcReader) << "tree size" << m_tree->size();
 }
 
 void RdTreeWidget::updateData(TreeInfo* node, QTreeWidgetItem* parentItem, QTreeWidget* tree)

@@ -1,8 +1,8 @@
 #include "rdutility.h"
 
+#include "rdlog.h"
 #include "rdurlopener.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ bool mayDeleteInside(const QString& folder)
     if (canonical.isEmpty())
         return false;
     if (canonical == QDir::rootPath() || canonical == QDir(QDir::tempPath()).canonicalPath()) {
-        qDebug() << "refusing to empty" << folder;
+        qCDebug(lcReader) << "refusing to empty" << folder;
         return false;
     }
     return QFileInfo(canonical).isDir();

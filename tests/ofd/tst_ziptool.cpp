@@ -352,8 +352,8 @@ void TestZipTool::failedPackKeepsTarget()
     const QByteArray original = readFile(target);
     const QStringList listing = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    QTest::ignoreMessage(QtWarningMsg, "Compress Files Failed");
     const QString folder = source.isEmpty() ? QString() : m_dir.path() + QLatin1Char('/') + source;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot pack "));
     QVERIFY(!ZipTool::compressDir(target, folder, true));
     QCOMPARE(readFile(target), original);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
@@ -395,8 +395,6 @@ void TestZipTool::deleteFolderRemovesTreeNotLinkTargets()
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/empty")));
     QVERIFY(QFile::link(m_outside, folder + QStringLiteral("/a/outside")));
     QVERIFY(QFile::link(m_outside + QStringLiteral("/keep.txt"), folder + QStringLiteral("/file-link")));
-    QTest::ignoreMessage(QtDebugMsg, "deleteFolder");
-    QTest::ignoreMessage(QtDebugMsg, "deleteFolder succeed");
     ZipTool::deleteFolder(folder);
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(contents(m_outside), (Files{{QStringLiteral("keep.txt"), "outside"}}));
@@ -433,15 +431,12 @@ void TestZipTool::deleteFolderRefuses()
 {
     QFETCH(QString, path);
     QFETCH(QString, survivor);
-    QTest::ignoreMessage(QtDebugMsg, "deleteFolder");
     ZipTool::deleteFolder(path);
     QVERIFY(QFileInfo::exists(survivor));
 }
 
 void TestZipTool::deleteFolderMissingPath()
 {
-    QTest::ignoreMessage(QtDebugMsg, "deleteFolder");
-    QTest::ignoreMessage(QtDebugMsg, "deleteFolder succeed");
     ZipTool::deleteFolder(WorkRoot::path() + QStringLiteral("/never-made"));
 }
 

@@ -33,7 +33,7 @@
 namespace {
 
 const QByteArray kPin = "123456";
-const QByteArray kTsaFailure = "\n add ts failure\n";
+const QByteArray kTsaFailure = "no timestamp from ";
 const QByteArray kRevocationOid = "1.2.840.113583.1.1.8";
 
 // What one sign_pfx call is given; the rest of the parameters stay zero.
@@ -83,6 +83,24 @@ QByteArray captureStdout(const std::function<void()> &run)
     close(saved);
     sink.seek(0);
     return sink.readAll();
+}
+
+void collectWarning(void *user, const char *message)
+{
+    static_cast<QByteArrayList *>(user)->append(message);
+}
+
+// MuPDF's warnings of ctx while the function runs.
+QByteArrayList captureWarnings(fz_context *ctx, const std::function<void()> &run)
+{
+    QByteArrayList warnings;
+    void *previousUser = nullptr;
+    fz_warning_cb *previous = fz_warning_callback(ctx, &previousUser);
+    fz_set_warning_callback(ctx, collectWarning, &warnings);
+    run();
+    fz_flush_warnings(ctx);
+    fz_set_warning_callback(ctx, previous, previousUser);
+    return warnings;
 }
 
 // sign_pfx with its error caught: empty when it succeeded, else the thrown message.
@@ -528,7 +546,8 @@ void TestPdfSign::timestamp()
     const QString file = path("stamped.pdf");
     QByteArray error;
     const qint64 signedAt = QDateTime::currentSecsSinceEpoch();
-    const QByteArray printed = captureStdout([&] {
+    QByteArrayList warnings;
+    const QByteArray printed = captureStdout([&] { warnings = captureWarnings(m_ctx, [&] {
         if (answer == "empty url") {
             // An empty text is no timestamp for sign_pfx; the signer itself tries it and fails.
             int len = 0;
@@ -538,8 +557,10 @@ void TestPdfSign::timestamp()
             return;
         }
         error = signPdf(m_ctx, path("base.pdf"), file, m_pfx, kPin, url, &p);
-    });
-    QCOMPARE(printed.contains(kTsaFailure), !stamped);
+    }); });
+    // The signer prints nothing; a missing timestamp is MuPDF's warning, which the program logs.
+    QCOMPARE(printed, QByteArray());
+    QCOMPARE(warnings.join('|').contains(kTsaFailure), !stamped);
     if (answer == "empty url")
         return;
     QCOMPARE(error, QByteArray());
@@ -830,7 +851,7 @@ void TestPdfSign::tooSmallBuffer()
         QCOMPARE(signer_create_digest(signer, nullptr, nullptr, reinterpret_cast<unsigned char *>(buf.data()), &len), 0);
     });
     QCOMPARE(len, needed);
-    QVERIFY(printed.contains(QByteArray("\n error: p7len = ") + QByteArray::number(needed)));
+    QCOMPARE(printed, QByteArray());
     len = needed;
     QCOMPARE(signer_create_digest(signer, nullptr, nullptr, reinterpret_cast<unsigned char *>(buf.data()), &len), 1);
     QCOMPARE(len, needed);

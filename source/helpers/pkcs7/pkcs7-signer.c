@@ -308,8 +308,8 @@ static PKCS7 *fnk_build_signature(fnk_signer *signer, const char *tsa_url, BIO *
 	/* A self-issued signer has no chain: its certificate still goes in, for the verifiers. */
 	ok = ok && (exist_in_chain(signer->cert, chain) || PKCS7_add_certificate(p7, signer->cert));
 	ok = ok && fnk_add_certs(p7, chain) && fnk_sign_data(p7, data);
-	if (ok && tsa_url)
-		fnk_add_timestamp(si, tsa_url);
+	if (ok && tsa_url && !fnk_add_timestamp(si, tsa_url))
+		fz_warn(signer->ctx, "no timestamp from %s", tsa_url);
 	sk_X509_pop_free(chain, X509_free);
 	if (ok)
 		return p7;
@@ -327,7 +327,6 @@ static int fnk_store_der(PKCS7 *p7, unsigned char *buf, int *len)
 	if (n > 0 && !fits)
 	{
 		ERR_raise_data(ERR_LIB_PKCS7, ERR_R_PASSED_INVALID_ARGUMENT, "signature buffer too small");
-		printf("\n error: p7len = %d, digest_len = %d\n", n, n);
 	}
 	if (fits && buf)
 		memcpy(buf, der, n);

@@ -138,7 +138,7 @@ static int fnk_set_token(PKCS7_SIGNER_INFO *si, const unsigned char *der, int le
 	return 0;
 }
 
-void fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url)
+int fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url)
 {
 	unsigned char digest[SHA256_DIGEST_LENGTH];
 	unsigned char *request = NULL, *token = NULL;
@@ -150,12 +150,10 @@ void fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url)
 		request_len = fnk_ts_request(digest, &request);
 	if (request_len > 0 && (reply = fnk_exchange(url, request, request_len)))
 		token_len = fnk_reply_token(reply, digest, &token);
-	if (token_len <= 0 || !fnk_set_token(si, token, token_len))
-	{
-		printf("\n add ts failure\n");
-		fflush(stdout);
-	}
+	int added = token_len > 0 && fnk_set_token(si, token, token_len);
+
 	OPENSSL_free(token);
 	OPENSSL_free(request);
 	BIO_free(reply);
+	return added;
 }

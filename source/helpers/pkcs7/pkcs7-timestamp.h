@@ -11,9 +11,9 @@ extern "C" {
 
 /* Asks the RFC 3161 server at url (http or https) for a token over the SHA-256 of si's signature
  * value and makes it si's only unsigned attribute, once it is a version 1 token of exactly that
- * imprint. A token that cannot be had, is not granted or does not match prints "\n add ts failure"
- * on standard output and leaves si as it was. */
-void fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url);
+ * imprint. 1 when the token was added; 0 when it cannot be had, is not granted or does not match,
+ * and si is left as it was (the caller reports it). */
+int fnk_add_timestamp(PKCS7_SIGNER_INFO *si, const char *url);
 
 /* libcurl's write callback: appends to the memory BIO given as its user data. */
 size_t curl_write(void *data, size_t size, size_t count, void *bio);

@@ -5,6 +5,7 @@
 #include "rdagreementdialog.h"
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
+#include "rdconfiglocation.h"
 #include "rddocumentroute.h"
 #include "rdfilechooser.h"
 #include "rdpagetoolwidget.h"
@@ -16,6 +17,7 @@
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
 #include "TestWidgets.h"
+#include "UnwritableFolder.h"
 #include "WindowProbe.h"
 
 #include <QAction>
@@ -41,6 +43,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace WindowProbe;
 
@@ -113,6 +116,8 @@ private slots:
     void firstStart_data();
     void firstStart();
     void acceptedStartOpensArgument();
+    void recordsBesideProgram_data();
+    void recordsBesideProgram();
 
 private:
     QString settingsFile() const;
@@ -124,8 +129,8 @@ private:
 void TestPassageMainWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // "settings.ini" lies in "profiles" below the working directory.
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    // "settings.ini" lies beside the program, here a folder of the test's.
+    RdConfigLocation::setProgramFolder(m_dir.path());
     RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
     initFennickResources();
     RdStartup::prepareApplication();
@@ -548,8 +553,9 @@ void TestPassageMainWindow::closeWhileLoading()
     PassageMainWindow window;
     window.openFile(file);
     QTest::qWait(waitMs);
-    window.close();
-    QCOMPARE(tabs(window)->count(), 1);
+    // The window's close closes the loading document as well.
+    QVERIFY(window.close());
+    QCOMPARE(tabs(window)->count(), 0);
 }
 
 void TestPassageMainWindow::closeWindowRemovesWorkingData()
@@ -610,8 +616,11 @@ void TestPassageMainWindow::firstStart()
     };
     const auto closeWindow = []() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible())
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
+            if (qobject_cast<PassageMainWindow*>(widget) && widget->isVisible()) {
                 widget->close();
+                return;
+            }
         }
     };
     DialogDriver driver(onModal, closeWindow);
@@ -640,12 +649,90 @@ void TestPassageMainWindow::acceptedStartOpensArgument()
                 continue;
             QVERIFY(!window->findChild<RdAgreementDialog*>());
             shown << tabs(*window)->tabText(0) << pageTool(*window);
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
             window->close();
+            return;
         }
     };
     DialogDriver driver([](QWidget* modal) { modal->close(); }, inspect);
     QCOMPARE(RdStartup::run({"fennick", file, m_dir.filePath("missing.ofd")}), 0);
     QCOMPARE(shown, QStringList({"argument.ofd", "1 /3"}));
+}
+
+void TestPassageMainWindow::recordsBesideProgram_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("writable program folder") << true;
+    QTest::newRow("read-only program folder") << false;
+}
+
+// Two starts on a document from an empty folder: the agreement is asked at the first only, its
+// record lies beside the program or, when that folder cannot be written, in the user's
+// configuration folder, and the start folder stays empty.
+void TestPassageMainWindow::recordsBesideProgram()
+{
+    QFETCH(bool, writable);
+    QTemporaryDir program, config, start;
+    const QString document = ofdFile("records.ofd", 1);
+    QVERIFY(program.isValid() && config.isValid() && start.isValid());
+    std::unique_ptr<UnwritableFolder> locked;
+    if (!writable) {
+        locked = std::make_unique<UnwritableFolder>(program.path());
+        if (!locked->isUnwritable())
+            QSKIP("cannot make a folder unwritable here");
+    }
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(start.path()));
+    RdConfigLocation::setProgramFolder(program.path());
+
+    QStringList seen;
+    const auto onModal = [&](QWidget* modal) {
+        auto* agreement = qobject_cast<RdAgreementDialog*>(modal);
+        if (!agreement) {
+            seen << modal->windowTitle();
+            modal->close();
+            return;
+        }
+        seen << "agreement";
+        childWithText<QRadioButton>(*agreement, "同意(&A)")->setChecked(true);
+        childWithText<QPushButton>(*agreement, "确定")->click();
+    };
+    const auto closeLoaded = [&]() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<PassageMainWindow*>(widget);
+            if (window && window->isVisible() && waitLoaded(*window)) {
+                seen << tabs(*window)->tabText(0);
+                // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
+                window->close();
+                return;
+            }
+        }
+    };
+    int firstResult = -1, secondResult = -1;
+    {
+        DialogDriver driver(onModal, closeLoaded);
+        firstResult = RdStartup::run({"fennick", document});
+        secondResult = RdStartup::run({"fennick", document});
+    }
+    const QStringList inProgram = QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList inStart = QDir(start.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString configRecord = RdConfigLocation::writableFile("settings.ini");
+
+    RdConfigLocation::setProgramFolder(m_dir.path());
+    QDir::setCurrent(oldCurrent);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    QCOMPARE(firstResult, 0);
+    QCOMPARE(secondResult, 0);
+    QCOMPARE(seen, QStringList({"agreement", "records.ofd", "records.ofd"}));
+    QCOMPARE(inStart, QStringList());
+    QCOMPARE(inProgram, writable ? QStringList{"settings.ini"} : QStringList());
+    if (!writable) {
+        QVERIFY(configRecord.startsWith(config.path() + "/"));
+        QCOMPARE(QSettings(configRecord, QSettings::IniFormat).value("use").toInt(), 1);
+    }
 }
 
 QTEST_MAIN(TestPassageMainWindow)

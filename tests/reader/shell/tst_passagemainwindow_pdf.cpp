@@ -13,6 +13,7 @@
 #include "rdaddsignature.h"
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
+#include "rdconfiglocation.h"
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpageitem.h"
@@ -103,7 +104,7 @@ private:
 void TestPassageMainWindowPdf::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    RdConfigLocation::setProgramFolder(m_dir.path());
     RdServiceSettings::setFile(path("setting.ini"));
     RdAgreementRecord().setAccepted();
     initFennickResources();

@@ -13,6 +13,7 @@
 #include "rdaddsignature.h"
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
+#include "rdconfiglocation.h"
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpageitem.h"
@@ -25,6 +26,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,18 +42,19 @@ const QString kValidBanner = QStringLiteral("已签名且所有签名都有效")
 const QString kInvalidBanner = QStringLiteral("至少一个签名是无效");
 const QString kSaveQuestion = QStringLiteral("提示|是否需要保存文件?");
 
-// Answers the closing question with `button` and records it; any other box gets its first button.
+// Answers each closing question with the next button of `buttons` and records every box; a box
+// beyond them, or any other box, gets its first button.
 class QuestionAnswerer
 {
 public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton button)
+    explicit QuestionAnswerer(QList<QMessageBox::StandardButton> buttons)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, button]() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, buttons]() mutable {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
             seen << box->windowTitle() + "|" + box->text();
-            QAbstractButton* answer = box->button(button);
+            QAbstractButton* answer = buttons.isEmpty() ? nullptr : box->button(buttons.takeFirst());
             (answer ? answer : box->buttons().value(0))->click();
         });
         m_timer.start(10);
@@ -61,6 +65,14 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Presses the close button of the first tab, as a user does.
+void clickTabClose(PassageMainWindow& window)
+{
+    auto* button = qobject_cast<QAbstractButton*>(tabs(window)->tabBar()->tabButton(0, QTabBar::RightSide));
+    if (button)
+        button->click();
+}
 }
 
 class TestPassageMainWindowSeals : public QObject
@@ -69,8 +81,9 @@ class TestPassageMainWindowSeals : public QObject
 private slots:
     void initTestCase();
     void init();
-    void closeWindow_data();
-    void closeWindow();
+    void closeSealed_data();
+    void closeSealed();
+    void closeTwoModified();
     void signedFromCommandLine();
 
 private:
@@ -90,7 +103,7 @@ void TestPassageMainWindowSeals::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_signing.make(m_dir.path(), QStringLiteral("Window"), kPin));
 
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    RdConfigLocation::setProgramFolder(m_dir.path());
     RdServiceSettings::setFile(m_dir.filePath("setting.ini"));
     RdAgreementRecord().setAccepted();
     initFennickResources();
@@ -132,7 +145,9 @@ QStringList TestPassageMainWindowSeals::startOn(const QString& file)
             const RdCenterWidget& shownTab = *window->curCenterWidget();
             shown << banner(shownTab) << QString::number(recordCount(shownTab, 0))
                   << QString::number(listEntries(shownTab)) << QString::number(pageOf(shownTab, 0)->getSealItem(0) != nullptr);
+            // Closing deletes the tabs' own top-level dialogs: the list is stale after it.
             window->close();
+            return;
         }
     });
     inspector.start(10);
@@ -140,46 +155,95 @@ QStringList TestPassageMainWindowSeals::startOn(const QString& file)
     return result == 0 ? shown : QStringList{"exit code", QString::number(result)};
 }
 
-void TestPassageMainWindowSeals::closeWindow_data()
+void TestPassageMainWindowSeals::closeSealed_data()
 {
+    QTest::addColumn<bool>("viaTab");
     QTest::addColumn<bool>("sealed");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("saved");
-    QTest::addColumn<bool>("folderKept");
-    QTest::newRow("unchanged") << false << int(QMessageBox::Yes) << false << false << false;
-    QTest::newRow("yes") << true << int(QMessageBox::Yes) << false << true << false;
-    QTest::newRow("no") << true << int(QMessageBox::No) << false << false << true;
-    QTest::newRow("yes, but the save fails") << true << int(QMessageBox::Yes) << true << false << true;
+    for (bool viaTab : {true, false}) {
+        const QByteArray via = viaTab ? "tab: " : "window: ";
+        QTest::newRow(via + "unchanged") << viaTab << false << int(QMessageBox::Save) << false << true << false;
+        QTest::newRow(via + "保存") << viaTab << true << int(QMessageBox::Save) << false << true << true;
+        QTest::newRow(via + "不保存") << viaTab << true << int(QMessageBox::Discard) << false << true << false;
+        QTest::newRow(via + "取消") << viaTab << true << int(QMessageBox::Cancel) << false << false << false;
+        QTest::newRow(via + "保存, but the save fails") << viaTab << true << int(QMessageBox::Save) << true << false
+                                                       << false;
+    }
 }
 
-// The working folder goes only once the document was saved, or when there was nothing to save.
-void TestPassageMainWindowSeals::closeWindow()
+// Closing a tab, or the window, with an unsaved seal asks; the answer decides whether the seal is
+// written, thrown away with the working folder, or kept with the open document.
+void TestPassageMainWindowSeals::closeSealed()
 {
+    QFETCH(bool, viaTab);
     QFETCH(bool, sealed);
     QFETCH(int, answer);
     QFETCH(bool, saveFails);
+    QFETCH(bool, closed);
     QFETCH(bool, saved);
-    QFETCH(bool, folderKept);
     const QByteArray original = PackageFixture::readFile(m_file);
+    QStringList seen;
+    QString folder;
+    {
+        PassageMainWindow window;
+        window.openFile(m_file);
+        QVERIFY(waitLoaded(window));
+        if (sealed)
+            QVERIFY(stamp(window));
+        folder = window.curCenterWidget()->getTempPath();
+        if (saveFails)
+            QVERIFY(QFile::remove(folder + "/OFD.xml"));
+
+        QuestionAnswerer answerer{{QMessageBox::StandardButton(answer)}};
+        if (viaTab)
+            clickTabClose(window);
+        else
+            QCOMPARE(window.close(), closed);
+        seen = answerer.seen;
+        QCOMPARE(tabs(window)->count(), closed ? 0 : 1);
+        if (!closed)
+            QCOMPARE(recordCount(*window.curCenterWidget(), 0), 1);
+        QCOMPARE(QFileInfo::exists(folder), !closed);
+        // What a termination signal does to a kept document.
+        window.discardDocuments();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    QCOMPARE(seen.value(0), sealed ? kSaveQuestion : QString());
+    QCOMPARE(seen.size(), int(sealed) + int(saveFails));
+    if (saveFails)
+        QVERIFY(seen.last().startsWith("错误提示|"));
+    QCOMPARE(PackageFixture::readFile(m_file) != original, saved);
+    if (saved)
+        QCOMPARE(startOn(m_file), QStringList({kValidBanner, "1", "1", "1"}));
+}
+
+// Closing the window asks once per modified document; 取消 at the second keeps the window and that
+// document, after the first went as answered.
+void TestPassageMainWindowSeals::closeTwoModified()
+{
+    const QString second = m_dir.filePath("second.ofd");
+    QVERIFY(QFile::copy(m_file, second));
     PassageMainWindow window;
     window.openFile(m_file);
     QVERIFY(waitLoaded(window));
-    if (sealed)
-        QVERIFY(stamp(window));
-    const QString folder = window.curCenterWidget()->getTempPath();
-    if (saveFails)
-        QVERIFY(QFile::remove(folder + "/OFD.xml"));
+    QVERIFY(stamp(window));
+    window.openFile(second);
+    QVERIFY(waitLoaded(window, 2));
+    QVERIFY(stamp(window));
+    const QString firstFolder = tab(window, 0)->getTempPath();
 
-    QuestionAnswerer answerer{QMessageBox::StandardButton(answer)};
-    QVERIFY(window.close());
-    QCOMPARE(answerer.seen.value(0), sealed ? kSaveQuestion : QString());
-    QCOMPARE(answerer.seen.size(), int(sealed) + int(saveFails));
-    if (saveFails)
-        QVERIFY(answerer.seen.last().startsWith("错误提示|"));
-    QCOMPARE(PackageFixture::readFile(m_file) != original, saved);
-    QCOMPARE(QFileInfo::exists(folder), folderKept);
-    WorkRoot::removePath(folder);
+    QuestionAnswerer answerer{{QMessageBox::Discard, QMessageBox::Cancel}};
+    QVERIFY(!window.close());
+    QCOMPARE(answerer.seen, QStringList({kSaveQuestion, kSaveQuestion}));
+    QCOMPARE(tabs(window)->count(), 1);
+    QCOMPARE(tabs(window)->tabText(0), QString("second.ofd"));
+    QVERIFY(tab(window, 0)->isModify());
+    QVERIFY(!QFileInfo::exists(firstFolder));
+    window.discardDocuments();
+    QFile::remove(second);
 }
 
 // A document sealed and saved in the window shows its seal when the program starts on it; a changed

@@ -187,8 +187,6 @@ void TestRdOfdConverter::colour()
         colorSpace.setID(ST_ID(kColorSpaceId, false), &ids);
         reference = kColorSpaceId;
     }
-    if (space == QLatin1String("none"))
-        QTest::ignoreMessage(QtDebugMsg, "Can't search the accurate color");
     if (space == QLatin1String("CMYK") && !expected.isValid())
         QTest::ignoreMessage(QtWarningMsg, "QColor::setCmyk: CMYK parameters out of range");
     const CT_Color color(value, 0, reference, &ids, 255);

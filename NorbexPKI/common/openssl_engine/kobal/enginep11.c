@@ -5,7 +5,6 @@
 #include <openssl/err.h>
 
 #include <dlfcn.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -150,8 +149,6 @@ static int pkcs11_finish(ENGINE *engine)
 static int pkcs11_destroy(ENGINE *engine)
 {
     (void)engine;
-    fprintf(stderr, "%s: called\n", "pkcs11_destroy");
-    fflush(stderr);
     OPENSSL_free(PKCS11_LIBNAME);
     PKCS11_LIBNAME = NULL;
     ERR_unload_pkcs11_strings();

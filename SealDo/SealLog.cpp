@@ -1,0 +1,3 @@
+#include "SealLog.h"
+
+Q_LOGGING_CATEGORY(lcSeal, "fennick.seal", QtInfoMsg)

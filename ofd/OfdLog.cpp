@@ -1,0 +1,3 @@
+#include "OfdLog.h"
+
+Q_LOGGING_CATEGORY(lcOfd, "fennick.ofd", QtInfoMsg)
