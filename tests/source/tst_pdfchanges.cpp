@@ -5,7 +5,6 @@
 #include "OpensslTool.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
-#include "TestHttpServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -318,9 +317,7 @@ private:
 
     fz_context *m_ctx = nullptr;
     QTemporaryDir m_dir;
-    TestHttpServer m_server;
     TestIdentity m_root;
-    TestIdentity m_intermediate;
     TestIdentity m_signer;
     std::unique_ptr<PdfSigner> m_pdfsig;
     QString m_pfx;
@@ -333,14 +330,10 @@ void TestPdfChanges::initTestCase()
     QVERIFY(m_dir.isValid());
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     QVERIFY(m_ctx);
-    QVERIFY(m_server.start());
+    // What changed after signing does not depend on the chain: the signer is issued by the root.
     m_root = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("Test Root"));
-    m_intermediate = m_root.issue(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("Test Intermediate"));
-    CertificateProfile signer = CertificateProfile::endEntity("Test Signer");
-    signer.caIssuersUrl = m_server.url("/intermediate.crt");
-    m_signer = m_intermediate.issue(TestKey::generate(KeyType::Rsa), signer);
+    m_signer = m_root.issue(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("Test Signer"));
     QVERIFY(!m_signer.isNull());
-    m_server.route("/intermediate.crt", TestHttpResponse::ok(m_intermediate.certificate().der()));
     m_pfx = writeFixture(m_dir, QStringLiteral("signer.pfx"), m_signer.pkcs12(kPin));
     m_pdfsig = std::make_unique<PdfSigner>(m_signer.pkcs12(kPin), kPin);
     QVERIFY(!m_pdfsig->isNull());
