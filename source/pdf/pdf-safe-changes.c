@@ -394,6 +394,9 @@ static void fnk_check_passes(fz_context *ctx, pdf_document *doc, pdf_sig_widget_
 		check_pages_change_since_signing(ctx, doc, rec, end);
 	if (rec->status != FNK_STATUS_MISMATCH && rec->certified && rec->mdp_permissions != 1)
 		fnk_check_page_contents(ctx, doc, rec, end);
+	/* Loading an object may have made the library repair the file on the way. */
+	if (doc->repair_attempted)
+		rec->status = FNK_STATUS_MISMATCH;
 }
 
 /* The end of the signed bytes (the end of the last range), 0 without ranges. */

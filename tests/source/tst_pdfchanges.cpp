@@ -33,6 +33,7 @@ enum class Revision {
     PagesReordered,
     ContentRewritten,
     RepairingBytes,
+    BrokenObject,
 };
 
 // How the file to change was signed.
@@ -288,6 +289,23 @@ bool appendObjectStreamRevision(fz_context *ctx, const QString &path)
     return append(path, revision);
 }
 
+// A revision whose one new object sits where there are no object's bytes: loading it makes the
+// library repair the file.
+bool appendBrokenRevision(fz_context *ctx, const QString &path)
+{
+    const Tail tail = readTail(ctx, path);
+    if (tail.size == 0)
+        return false;
+    const qint64 garbage = QFileInfo(path).size();
+    QByteArray revision = "no object here\n";
+    const qint64 xref = garbage + revision.size();
+    revision += "xref\n" + QByteArray::number(tail.size) + " 1\n"
+                + QByteArray::number(garbage).rightJustified(10, '0') + " 00000 n \ntrailer\n<</Size "
+                + QByteArray::number(tail.size + 1) + "/Root " + QByteArray::number(tail.rootNum) + " 0 R/Prev "
+                + QByteArray::number(tail.startxref) + ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return append(path, revision);
+}
+
 QList<Change> changes(const pdf_sig_widget_info_s *rec)
 {
     QList<Change> list;
@@ -434,6 +452,7 @@ QByteArray TestPdfChanges::revise(Revision revision, const QString &file)
     case Revision::RepairingBytes:
         // Past the last kilobyte the library looks for startxref in, so it must rebuild the file.
         return append(file, QByteArray(4096, 'x')) ? QByteArray() : QByteArray("not appended");
+    case Revision::BrokenObject: return appendBrokenRevision(ctx, file) ? QByteArray() : QByteArray("not appended");
     }
     return "unknown revision";
 }
@@ -495,6 +514,9 @@ void TestPdfChanges::laterRevision_data()
     QTest::newRow("content rewritten, approval")
         << Signature::Approval << Revision::ContentRewritten << valid << 0 << 0 << 0;
     QTest::newRow("repair, approval") << Signature::Approval << Revision::RepairingBytes << changed << 0 << 0 << 0;
+    // The object that cannot be loaded ends the field's check, the file repaired on the way.
+    QTest::newRow("broken object, approval")
+        << Signature::Approval << Revision::BrokenObject << int(FNK_STATUS_NOT_VERIFIED) << 0 << 0 << 0;
     QTest::newRow("repair, locked") << Signature::Locked << Revision::RepairingBytes << changed << 0 << 0 << 0;
 }
 
@@ -511,7 +533,7 @@ void TestPdfChanges::laterRevision()
     const QString file = signedFile(signature, formFile);
     QVERIFY(!file.isEmpty());
     QCOMPARE(revise(revision, file), QByteArray());
-    if (revision != Revision::RepairingBytes) {
+    if (revision != Revision::RepairingBytes && revision != Revision::BrokenObject) {
         QByteArray output;
         const int checked = OpensslTool::runTool("qpdf", {"--check", file}, &output);
         // qpdf only warns of a free entry over an object it knew in an object stream.
