@@ -164,10 +164,11 @@ void deleteTextField(fz_context *ctx, pdf_document *doc)
 void addDss(fz_context *ctx, pdf_document *doc, bool withVri)
 {
     pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-    pdf_obj *dss = pdf_dict_put_dict(ctx, root, pdf_new_name(ctx, "DSS"), 2);
-    pdf_dict_put_array(ctx, dss, pdf_new_name(ctx, "OCSPs"), 0);
+    pdf_obj *dss = pdf_new_dict(ctx, doc, 2);
+    pdf_dict_puts_drop(ctx, root, "DSS", dss);
+    pdf_dict_puts_drop(ctx, dss, "OCSPs", pdf_new_array(ctx, doc, 0));
     if (withVri)
-        pdf_dict_put_dict(ctx, dss, pdf_new_name(ctx, "VRI"), 0);
+        pdf_dict_puts_drop(ctx, dss, "VRI", pdf_new_dict(ctx, doc, 0));
 }
 
 void addPage(fz_context *ctx, pdf_document *doc)
