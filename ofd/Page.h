@@ -24,6 +24,7 @@ public:
     QVector<Res *> *PageResources; // owned
     QVector<ST_Loc> *PageRes; // owned; filled only for the whole-package writer
     QVector<CT_Layer *> *Layers; // owned
+    bool objectsLeftOut = false; // the page holds more drawing objects than the reader keeps
 
 private:
     Q_DISABLE_COPY(Page)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Fennick needs to build, test and run; does nothing when all are present.
+# With --fuzz also clang and its runtime with libFuzzer, for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   xvfb xauth x11-utils imagemagick poppler-utils libnss3-tools mupdf-tools qpdf softhsm2 opensc fonts-noto-cjk
   python3 time unzip openbox
 )
+
+# clang 14 links libFuzzer from libclang_rt.fuzzer-x86_64.a, which libclang-rt-14-dev holds.
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,7 +34,7 @@ struct OfdDrawData
     OfdTextOutline glyphs; // the glyph outlines of a converted text
     QPointF pos; // the object's Boundary origin on the page
     QRectF bounds; // (0, 0, Boundary width, Boundary height)
-    QImage image; // already scaled into the box
+    QImage image; // the picture at its own size, drawn scaled over the box
     double opacity = 0.0;
 
     Q_DISABLE_COPY(OfdDrawData)

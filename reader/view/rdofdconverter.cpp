@@ -16,6 +16,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QImageReader>
 #include <QPainterPath>
 #include <QPen>
 #include <QString>
@@ -63,6 +64,30 @@ void addCoordinate(PathWalk& walk, const QStringRef& token)
         walk.expectY = false;
         walk.expectX = true;
     }
+}
+
+// Beyond these a picture is not decoded: its pixels alone could exhaust the memory.
+const int kMaxImageSide = 8192;
+const qint64 kMaxImagePixels = 64000000;
+
+bool decodable(const QSize& size)
+{
+    return size.width() <= kMaxImageSide && size.height() <= kMaxImageSide
+           && qint64(size.width()) * size.height() <= kMaxImagePixels;
+}
+
+// The picture of a media file, checked by its declared size before any pixel is allocated; null
+// when it is missing, unreadable or too large.
+QImage loadPicture(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && !decodable(size)) {
+        qCWarning(lcReader) << "Image" << path << "not drawn: its size" << size << "is beyond" << kMaxImageSide
+                   << "pixels a side or" << kMaxImagePixels << "pixels";
+        return QImage();
+    }
+    return reader.read();
 }
 
 QColor rgbOf(const QStringList& c)
@@ -143,10 +168,8 @@ void RdOfdConverter::drawCtImage(const CT_Image* image, QList<OfdDrawData*>& lis
     const CT_MultiMedia* media = resolve<CT_MultiMedia>(image->ResourceID);
     if (!media)
         return;
-    const QImage picture(media->MediaFile);
-    if (picture.isNull())
-        return;
-    data->image = picture.scaled(data->bounds.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Kept at its own size: the item scales it into the box as it paints.
+    data->image = loadPicture(media->MediaFile);
 }
 
 QColor RdOfdConverter::ctColorToQColor(const CT_Color* color) const

@@ -32,6 +32,20 @@ QString textObject(const QString &attributes, const QString &codes = QStringLite
     return QStringLiteral("<ofd:TextObject %1>%2</ofd:TextObject>").arg(attributes, codes);
 }
 
+QByteArray pageWithArea(const QByteArray &inArea)
+{
+    return PackageFixture::xml("Page", QString(),
+                               "<ofd:Area><ofd:PhysicalBox>0 0 10 10</ofd:PhysicalBox>" + QString::fromLatin1(inArea)
+                                   + "</ofd:Area>");
+}
+
+PackageFixture::Files withPage(const QByteArray &content)
+{
+    PackageFixture::Files files = PackageFixture::onePage(QString(), QString());
+    files["Doc_0/Pages/Page_0/Content.xml"] = content;
+    return files;
+}
+
 struct ParsedLayer
 {
     explicit ParsedLayer(const QString &objects, const QString &attributes = QString())
@@ -65,6 +79,9 @@ private slots:
     void pageAreaAndResources();
     void deeplyNestedContent_data();
     void deeplyNestedContent();
+    void declarationsAreRefused_data();
+    void declarationsAreRefused();
+    void textInUtf16IsRefused();
 };
 
 void TestOFDParserPage::layerGroupsObjectsByKind()
@@ -320,6 +337,45 @@ void TestOFDParserPage::deeplyNestedContent()
     const ParsedPackage package(files);
     QVERIFY(package.page(0));
     QCOMPARE(bool(package.page(0)->Area), read);
+}
+
+void TestOFDParserPage::declarationsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("prolog"); // what stands before the page's root element
+    QTest::addColumn<QByteArray>("inArea");
+    QTest::addColumn<bool>("read");
+    const QByteArray deep = QByteArray("<x>").repeated(100000);
+    // Each "</x>" inside the declaration would lower a depth count that stops it at its first ">".
+    QTest::newRow("declaration hiding deep nesting")
+        << "<!DOCTYPE x [<!ENTITY z \"" + QByteArray("</x>").repeated(100000) + "\">]>" << deep << false;
+    QTest::newRow("one large entity used many times")
+        << "<!DOCTYPE x [<!ENTITY z \"" + QByteArray(100000, 'a') + "\">]>" << QByteArray("&z;").repeated(50000)
+        << false;
+    QTest::newRow("entity declaration alone") << QByteArray("<!ENTITY z \"a\">") << QByteArray() << false;
+    QTest::newRow("declaration text inside a comment")
+        << QByteArray("<!-- <!DOCTYPE x> -->") << QByteArray("<![CDATA[<!ENTITY z>]]>") << true;
+}
+
+void TestOFDParserPage::declarationsAreRefused()
+{
+    QFETCH(QByteArray, prolog);
+    QFETCH(QByteArray, inArea);
+    const QByteArray page = pageWithArea(inArea);
+    const int root = page.indexOf("<ofd:Page");
+    QVERIFY(root >= 0);
+    const ParsedPackage package(withPage(page.left(root) + prolog + page.mid(root)));
+    QVERIFY(package.page(0));
+    QTEST(bool(package.page(0)->Area), "read");
+}
+
+void TestOFDParserPage::textInUtf16IsRefused()
+{
+    const QString text = QString::fromUtf8(pageWithArea(QByteArray())).replace("UTF-8", "UTF-16");
+    // The nesting count reads bytes, so text it cannot read is never handed on to the parser.
+    const ParsedPackage package(withPage(QByteArray("\xff\xfe")
+                                         + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
+    QVERIFY(package.page(0));
+    QVERIFY(!package.page(0)->Area);
 }
 
 QTEST_GUILESS_MAIN(TestOFDParserPage)

@@ -537,7 +537,7 @@ void TestRdOfdConverter::image_data()
 {
     QTest::addColumn<QString>("media"); // what the resource ID leads to
     QTest::addColumn<QSize>("size");
-    QTest::newRow("wide picture in a square box") << "picture" << QSize(40, 20);
+    QTest::newRow("wide picture in a square box, kept at its own size") << "picture" << QSize(200, 100);
     QTest::newRow("missing file") << "missing" << QSize();
     QTest::newRow("not a picture") << "text" << QSize();
     QTest::newRow("unresolved ID") << "unresolved" << QSize();

@@ -26,6 +26,10 @@ LoadRecorder::LoadRecorder()
         pages << page;
         records << list;
     });
+    connect(loader, &RdParseOfd::sigRecordsIncomplete, this, [this](const QString&, const QString& reason) {
+        events << QStringLiteral("incomplete");
+        incompleteReason = reason;
+    });
     connect(loader, &RdParseOfd::sigParseFailed, this, [this](const QString& path, const QString& reason) {
         events << QStringLiteral("failed");
         failed = true;

@@ -27,7 +27,7 @@ public:
     QList<OfdDrawData*> takeRecords(int page);
 
     RdParseOfd* loader = nullptr; // owned
-    // "progress <value with 2 decimals>", "sign", "page <index>", "failed".
+    // "progress <value with 2 decimals>", "sign", "incomplete", "page <index>", "failed".
     QStringList events;
     Signatures* signatures = nullptr;
     QString tempPath;
@@ -37,6 +37,7 @@ public:
     bool failed = false;
     QString failedPath;
     QString failure;
+    QString incompleteReason;
 
 private:
     bool finished() const;
