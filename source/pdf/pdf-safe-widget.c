@@ -501,7 +501,7 @@ static void fnk_verify(fz_context *ctx, pdf_document *doc, pdf_obj *field, pdf_o
 	fnk_read_placement(ctx, doc, widget, page_number, field, rec);
 	if (rec->inner)
 		fnk_copy_placement(rec, rec->inner);
-	/* The changes made after signing (check_incremental_change_since_signing) will be looked for here. */
+	check_incremental_change_since_signing(ctx, doc, field, rec);
 }
 
 void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s *rec)

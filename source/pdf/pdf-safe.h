@@ -185,6 +185,15 @@ void verifypdf_widget(fz_context *ctx, pdf_annot *widget, pdf_sig_widget_info_s 
 /* The same for an entry of get_sig_widget, whose widget may be on no page. */
 void fnk_verify_sig_field(fz_context *ctx, pdf_document *doc, const fnk_sig_widget *entry, pdf_sig_widget_info_s *rec);
 
+/* Changes saved after the signature of field: status 3 for a change its permissions forbid, and
+ * one change node in rec->changes per annotation a later revision added or rewrote. The passes
+ * take the end of the signed bytes; only the PDF library's own errors are thrown. */
+void check_incremental_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_obj *field,
+	pdf_sig_widget_info_s *rec);
+void check_annots_incremental_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec,
+	int64_t end);
+void check_pages_change_since_signing(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec, int64_t end);
+
 /* Fill rec from the PKCS#7 in its p7: kind, sign_alg, signer_chain, the timestamp fields and
  * inner (parse_embed_sig); ts_sign_alg, tsa_chain and ts_time from its ts_token
  * (parse_timestamp). Nothing is thrown. */

@@ -502,8 +502,10 @@ void TestPdfVerify::twoSignaturesInFieldOrder()
     QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
     QCOMPARE(QByteArray(list[1]->field_name), QByteArray("Sig2"));
     QCOMPARE(list[1]->page, 1);
-    for (const pdf_sig_widget_info_s *rec : list)
-        QCOMPARE(rec->status, int(FNK_STATUS_VALID));
+    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    // Sig2 was signed first and locks its field: the revision that signs Sig1 changes the file after it.
+    QCOMPARE(list[1]->status, int(FNK_STATUS_MISMATCH));
+    QVERIFY(!list[1]->changes);
 }
 
 void TestPdfVerify::unsignedField()
@@ -629,7 +631,8 @@ void TestPdfVerify::signedFieldWithoutWidget()
     const auto list = verified.records();
     QCOMPARE(list.size(), 1);
     QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
-    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    // Taking the widget away is a revision after the signature, which locks its field.
+    QCOMPARE(list[0]->status, int(FNK_STATUS_MISMATCH));
     QCOMPARE(list[0]->page, 0);
     QCOMPARE(list[0]->visible, 0);
     QCOMPARE(QList<float>({list[0]->rect[0], list[0]->rect[1], list[0]->rect[2], list[0]->rect[3]}),
@@ -900,7 +903,8 @@ void TestPdfVerify::signatureFieldTrees()
     QCOMPARE(verified.error(), QByteArray());
     const auto list = verified.records();
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list[0]->status, int(FNK_STATUS_VALID));
+    // The new field tree is a revision after the signature, which locks its field.
+    QCOMPARE(list[0]->status, int(FNK_STATUS_MISMATCH));
     QCOMPARE(list[0]->kind, int(FNK_SIG_PKCS7));
     QCOMPARE(QByteArray(list[0]->field_name), QByteArray("Sig1"));
     QCOMPARE(QString::fromUtf8(list[0]->reason), QStringLiteral("审批 approved"));
