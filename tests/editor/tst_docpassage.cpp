@@ -8,6 +8,7 @@
 #include "docpassage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -154,8 +155,9 @@ void TestDocPassage::documentInformation()
     QCOMPARE(passage->windowTitle(), QStringLiteral("Title"));
     passage->updateEditTime();
     QCOMPARE(info->ModDate, today());
-    passage->setCurrTempPath(QStringLiteral("/tmp/work"));
-    QCOMPARE(passage->getCurrTempPath(), QStringLiteral("/tmp/work"));
+    const QString folder = QDir::tempPath() + QStringLiteral("/work");
+    passage->setCurrTempPath(folder);
+    QCOMPARE(passage->getCurrTempPath(), folder);
 }
 
 void TestDocPassage::closing()
