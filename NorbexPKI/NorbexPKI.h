@@ -91,6 +91,11 @@ int VerifyCert(const char *cert, int certLen, const char *chain, int chainLen, i
  * GetCertChain), 27 its self-issued end is not a trusted root, else as VerifyCert. A caller that
  * retries an incomplete chain calls this again while the flag stays 0. */
 int VerifyCertChain(const char *cert, int certLen, int64_t checkTime, int *selfIssued);
+/* VerifyCertChain with issuers at hand: the certificates of the trusted-root folders and `certs`
+ * (a chain in memory, PEM or DER; null or a length of 0 for none) are searched for each issuer
+ * first, and only a missing one is downloaded. */
+int VerifyCertChainWith(const char *cert, int certLen, const char *certs, int certsLen, int64_t checkTime,
+                        int *selfIssued);
 
 /* Fills the record from the certificate (read without password) in the two passes of
  * CertDetailInfo.h: 1 filled, 0 no certificate could be read (the record is untouched). */

@@ -47,6 +47,11 @@ STACK_OF(X509) *pkcs7Certs(PKCS7 *pkcs7)
     return nullptr;
 }
 
+bool append(STACK_OF(X509) *certs, X509 *cert)
+{
+    return X509_add_cert(certs, cert, X509_ADD_FLAG_UP_REF) == 1;
+}
+
 // Writes certificate i's DER when its length entry is large enough; the entry gets the DER length.
 bool splitOne(X509 *cert, unsigned char *out, int *outLen)
 {
@@ -57,6 +62,19 @@ bool splitOne(X509 *cert, unsigned char *out, int *outLen)
     if (out && *outLen >= length && i2d_X509(cert, &cursor) != length)
         return false;
     *outLen = length;
+    return true;
+}
+
+// Appends the certificates of a chain in memory (none when they do not read); false when the list cannot grow.
+bool addCerts(STACK_OF(X509) *target, const char *certs, int certsLen)
+{
+    if (!certs || certsLen == 0)
+        return true;
+    X509StackPtr list(CERTIFICATE::load_cert_chain(certs, certsLen, nullptr));
+    for (int i = 0; list && i < sk_X509_num(list.get()); ++i) {
+        if (!append(target, sk_X509_value(list.get(), i)))
+            return false;
+    }
     return true;
 }
 
@@ -113,17 +131,27 @@ int VerifyCert(const char *cert, int certLen, const char *chain, int chainLen, i
 
 int VerifyCertChain(const char *cert, int certLen, int64_t checkTime, int *selfIssued)
 {
+    return VerifyCertChainWith(cert, certLen, nullptr, 0, checkTime, selfIssued);
+}
+
+int VerifyCertChainWith(const char *cert, int certLen, const char *certs, int certsLen, int64_t checkTime,
+                        int *selfIssued)
+{
     OpensslUtil::OpenSSLInit();
     setFlag(selfIssued, 0);
     X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
     if (!x509)
         return kUnreadable;
-    X509StackPtr chain(CERTIFICATE::GetCertChain(x509.get(), true));
+    const TrustedRoots roots(TrustSettings::rootFolders());
+    X509StackPtr atHand(roots.certificates());
+    if (!atHand || !addCerts(atHand.get(), certs, certsLen))
+        return kUnreadable;
+    X509StackPtr chain(CERTIFICATE::GetCertChain(x509.get(), true, atHand.get()));
     if (!chain || !endsSelfIssued(chain.get()))
         return kUnreadable;
     setFlag(selfIssued, 1);
     X509 *root = sk_X509_value(chain.get(), sk_X509_num(chain.get()) - 1);
-    if (!TrustedRoots(TrustSettings::rootFolders()).contains(root))
+    if (!roots.contains(root))
         return X509_V_ERR_CERT_UNTRUSTED;
     return CERTIFICATE::VerifyCerts(x509.get(), chain.get(), nullptr, &checkTime, nullptr, 0);
 }

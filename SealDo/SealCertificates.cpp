@@ -53,13 +53,19 @@ QVector<QByteArray> SealCertificates::split(const char *chain, int length)
 
 int SealCertificates::verifyChain(const QByteArray &cert)
 {
+    return verifyChain(cert, QByteArray(), 0);
+}
+
+int SealCertificates::verifyChain(const QByteArray &cert, const QByteArray &atHand, qint64 checkTime)
+{
     // An empty input would make the PKI read a file path.
     if (cert.isEmpty())
         return kUnreadable;
     int selfIssued = 0;
     int result = kUnreadable;
     for (int attempt = 0; attempt < kChainAttempts && selfIssued != 1; ++attempt)
-        result = VerifyCertChain(cert.constData(), cert.size(), 0, &selfIssued);
+        result = VerifyCertChainWith(cert.constData(), cert.size(), atHand.isEmpty() ? nullptr : atHand.constData(),
+                                     atHand.size(), checkTime, &selfIssued);
     if (selfIssued != 1)
         return kUnreadable;
     qCDebug(lcSeal) << "VerifyCert result is:" << result;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QVector>
+#include <QtGlobal>
 
 class QString;
 struct CertDetailInfo_st;
@@ -21,6 +22,9 @@ public:
     // Completes the chain (up to four tries while its end is not self-issued) and verifies the
     // certificate up to a trusted root; 1 when no try reaches a self-issued end.
     static int verifyChain(const QByteArray &cert);
+    // The same with the issuers at hand searched first (PEM or DER, may be empty) and the chain
+    // judged at `checkTime` (seconds since 1970 UTC, 0 now).
+    static int verifyChain(const QByteArray &cert, const QByteArray &atHand, qint64 checkTime);
     // Only completes the chain: 1 when it does not end self-issued, else GetCertChain's code.
     static int completeChain(const QByteArray &cert);
     // The DER or PEM bytes of a Base64 certificate text: 0, -2 for an empty text, -1 when it is

@@ -4,6 +4,7 @@
 #include "CertDetailInfo.h"
 #include "NorbexPKI.h"
 #include "SealCertificates.h"
+#include "SealChecks.h"
 #include "SealCodec.h"
 #include "SealFields.h"
 #include "SealPicture.h"
@@ -196,12 +197,19 @@ long SealDo::GetSignDataWFilePath(const QString &path, CT_SealData *record)
         return -1;
     const SignaturePtr value(decoded);
     const bool verified = SignedValueCheck::verified(*value, besideFile(path, "Signature.xml"));
-    const SESeal *seal = &value->toSign.eseal;
+    SESeal *seal = &value->toSign.eseal;
     fillSealFields(seal, record);
     setImgInfo(seal, record);
-    if (verified)
-        setSignCert(value.get(), record);
-    return verified ? 0 : -3;
+    const QByteArray signer = SignedValueCheck::certificateBytes(value->toSign.cert);
+    if (const qint64 stated = SealChecks::timeOf(SealFields::bytes(value->toSign.timeInfo)))
+        record->signedAt = stated;
+    record->issuerCerts = SealChecks::carriedCerts(*seal) + SealChecks::pemOf(signer);
+    if (!verified)
+        return -3;
+    setSignCert(value.get(), record);
+    const qint64 signedAt = record->signedAt ? record->signedAt : QDateTime::currentSecsSinceEpoch();
+    record->problem = SealChecks::problem(*seal, signer, signedAt);
+    return 0;
 }
 
 long SealDo::GetSealFilePath(const QString &path, CT_SealData *record)
@@ -381,6 +389,23 @@ long SealDo::Logon(const QString &pin)
         return 0;
     showPinRefused();
     return -5;
+}
+
+QString SealDo::SigningRefusal() const
+{
+    const SignerFile signer(signCertPathFile);
+    const SecretText secret(pin);
+    int code = 0;
+    const QByteArray cert = signer.signerCertificate(secret, &code);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!cert.isEmpty() && !SealChecks::certificateCovers(cert, now))
+        return SealChecks::signerOutsideValidityText();
+    TCommon::TBuffer file;
+    SESeal *decoded = nullptr;
+    if (cert.isEmpty() || !readFile(sealPathFile, &file) || !DecodeSealData(file.GetData(), file.GetLength(), &decoded))
+        return QString();
+    const SealPtr seal(decoded);
+    return SealChecks::signingProblem(*seal, cert, now);
 }
 
 long SealDo::SignDatas(const QString &path, CT_SealData *record)
@@ -622,6 +647,13 @@ int SealDo::VerifyCertsValidity(const QString &certificate, int)
     QByteArray cert;
     const int decoded = SealCertificates::decode(certificate, &cert);
     return decoded != 0 ? decoded : SealCertificates::verifyChain(cert);
+}
+
+int SealDo::VerifySignerCertificate(const QString &certificate, const QByteArray &issuerCerts, qint64 signedAt)
+{
+    QByteArray cert;
+    const int decoded = SealCertificates::decode(certificate, &cert);
+    return decoded != 0 ? decoded : SealCertificates::verifyChain(cert, issuerCerts, signedAt);
 }
 
 int SealDo::VerifySignCertValidity(const QString &certificate)

@@ -69,6 +69,10 @@ public:
     // Checks the PIN against a PKCS#12 signer file (any name); a message box reports a refusal
     // with -5. A readable file that is no PKCS#12 is not checked: 0.
     long Logon(const QString &pin);
+    // Why the seal and signer file set on this object must not sign now, for the user; empty when
+    // they may: the signer's certificate must be valid now, and the seal within its validity period
+    // and, when it lists certificates, bound to the signer's. Unreadable material is left to SignDatas.
+    QString SigningRefusal() const;
     // Copies the seal file into the folder of path as "Seal.esl" (an existing one is kept), fills the
     // record, signs the folder's "Signature.xml" and writes the signature value to path. 0 signed;
     // -1 "Seal.esl" is no seal; -2 "Seal.esl", "Signature.xml" or the signer file cannot be read, or
@@ -119,6 +123,10 @@ public:
     // self-issued end reached, 27 that end is no trusted root, else VerifyCert's code. The length
     // is not used.
     static int VerifyCertsValidity(const QString &certificate, int length = 0);
+    // VerifyCertsValidity with the issuers at hand (PEM, may be empty) searched before any download,
+    // and the chain judged at the signing time (seconds since 1970 UTC, 0 now): 9 and 10 say the
+    // signer's certificate was not yet or no longer valid then.
+    static int VerifySignerCertificate(const QString &certificate, const QByteArray &issuerCerts, qint64 signedAt);
     // Only completes the chain: -2, -1 and 1 as above, else GetCertChain's code.
     static int VerifySignCertValidity(const QString &certificate);
 

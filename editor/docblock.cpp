@@ -1,10 +1,15 @@
 #include "docblock.h"
 
+#include "docimageblock.h"
 #include "doclayer.h"
 #include "docpage.h"
+#include "docpathblock.h"
+#include "doctable.h"
+#include "doctextblock.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -20,12 +25,15 @@ const double kFocusedZ = 2000;
 
 DocBlock::DocBlock(QGraphicsItem* parent, Qt::WindowFlags flags)
     : QGraphicsProxyWidget(parent, flags),
+      sizePosAction(new QAction(QStringLiteral("大小和位置调整"))),
       deleteAction(new QAction(QStringLiteral("删除"))),
       foregroundAction(newLayerAction(QStringLiteral("前景层"), &DocBlock::moveToForeground)),
       bodyAction(newLayerAction(QStringLiteral("正文层"), &DocBlock::moveToBody)),
       backgroundAction(newLayerAction(QStringLiteral("背景层"), &DocBlock::moveToBackground)),
-      menu(new QMenu)
+      menu(new QMenu),
+      layerMenu(new QMenu(QStringLiteral("子菜单")))
 {
+    layerMenu->addActions({foregroundAction, bodyAction, backgroundAction});
     setVisible(true);
     setZValue(kInitialZ);
     setFlags(QGraphicsItem::flags() | ItemIsSelectable | ItemIsFocusable);
@@ -39,6 +47,8 @@ DocBlock::~DocBlock()
     if (layer)
         layer->removeBlock(this);
     delete menu;
+    delete layerMenu;
+    delete sizePosAction;
     delete deleteAction;
     delete foregroundAction;
     delete bodyAction;
@@ -133,6 +143,85 @@ void DocBlock::setWidget(QWidget* widget)
     setFlag(ItemIsFocusable);
 }
 
+void DocBlock::setWidget(DocTextBlock* textBlock)
+{
+    qDebug() << "set text block widget";
+    if (!textBlock) {
+        qDebug() << "text block is null";
+        return;
+    }
+    textBlock->setBlock(this);
+    this->textBlock = textBlock;
+    setWidget(static_cast<QWidget*>(textBlock));
+}
+
+void DocBlock::setWidget(DocImageBlock* imageBlock)
+{
+    if (!imageBlock)
+        return;
+    imageBlock->setBlock(this);
+    this->imageBlock = imageBlock;
+    setWidget(static_cast<QWidget*>(imageBlock));
+}
+
+void DocBlock::setWidget(DocTable* table)
+{
+    if (!table)
+        return;
+    table->setBlock(this);
+    this->table = table;
+    setWidget(static_cast<QWidget*>(table));
+}
+
+void DocBlock::setWidget(DocPathBlock* pathBlock)
+{
+    if (!pathBlock)
+        return;
+    pathBlock->setBlock(this);
+    this->pathBlock = pathBlock;
+    setWidget(static_cast<QWidget*>(pathBlock));
+}
+
+bool DocBlock::isTextBlock() const
+{
+    return textBlock;
+}
+
+bool DocBlock::isImageBlock() const
+{
+    return imageBlock;
+}
+
+bool DocBlock::isPathBlock() const
+{
+    return pathBlock;
+}
+
+bool DocBlock::isTableBlock() const
+{
+    return table;
+}
+
+DocTextBlock* DocBlock::getTextBlock() const
+{
+    return textBlock;
+}
+
+DocImageBlock* DocBlock::getImageBlock() const
+{
+    return imageBlock;
+}
+
+DocPathBlock* DocBlock::getPathBlock() const
+{
+    return pathBlock;
+}
+
+DocTable* DocBlock::getTableBlock() const
+{
+    return table;
+}
+
 void DocBlock::setShowBoundaryBox(bool flag)
 {
     showBoundaryBox = flag;
@@ -148,15 +237,53 @@ int DocBlock::currentStatus(QPointF pos) const
 {
     if (isInResizeArea(pos))
         return Resizing;
-    if (QRectF(QPointF(0, 0), frameSize).contains(pos))
-        return Moving;
+    if (!hasTextArea())
+        return QRectF(QPointF(0, 0), frameSize).contains(pos) ? Moving : None;
+    const double w = frameSize.width();
+    const double h = frameSize.height();
+    const QRectF strips[] = {QRectF(-5, 0, 10, h), QRectF(w - 5, 0, 10, h), QRectF(0, -5, w, 10),
+                             QRectF(0, h - 5, w, 10)};
+    for (const QRectF& strip : strips) {
+        if (strip.contains(pos))
+            return Moving;
+    }
+    // Over the text, which the editor handles.
     return None;
+}
+
+bool DocBlock::hasTextArea() const
+{
+    return textBlock || table;
 }
 
 QMenu* DocBlock::getMenu()
 {
-    menu->clear();
-    return menu;
+    const DocPage::Layer current = Layer();
+    foregroundAction->setChecked(current == DocPage::Foreground);
+    bodyAction->setChecked(current == DocPage::Body);
+    backgroundAction->setChecked(current == DocPage::Background);
+    QMenu* content = nullptr;
+    if (textBlock)
+        content = textBlock->getMenu();
+    else if (table)
+        content = table->getMenu();
+    else if (imageBlock)
+        content = imageBlock->getMenu();
+    if (!content) {
+        menu->clear();
+        return menu;
+    }
+    addFrameEntries(content, !imageBlock);
+    return content;
+}
+
+void DocBlock::addFrameEntries(QMenu* content, bool withSizeEntry)
+{
+    content->addSeparator();
+    if (withSizeEntry)
+        content->addAction(sizePosAction);
+    content->addMenu(layerMenu);
+    content->addAction(deleteAction);
 }
 
 void DocBlock::moveToLayer(DocPage::Layer target)
@@ -216,6 +343,8 @@ void DocBlock::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
         setCursor(Qt::SizeFDiagCursor);
     else if (status == Moving || (zone == Moving && focused))
         setCursor(Qt::SizeAllCursor);
+    else if (status == None && textBlock)
+        setCursor(Qt::IBeamCursor);
 }
 
 void DocBlock::mouseMoveEvent(QGraphicsSceneMouseEvent* event)

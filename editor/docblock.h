@@ -6,8 +6,12 @@
 #include <QGraphicsProxyWidget>
 #include <QSizeF>
 
+class DocImageBlock;
 class DocLayer;
 class DocPassage;
+class DocPathBlock;
+class DocTable;
+class DocTextBlock;
 class QAction;
 class QMenu;
 
@@ -37,6 +41,15 @@ public:
     bool isInResizeArea(QPointF point) const;
     int currentStatus(QPointF pos) const;
     QMenu* getMenu();
+    // Each answers for its own content only: a table frame is no text frame.
+    bool isTextBlock() const;
+    bool isImageBlock() const;
+    bool isPathBlock() const;
+    bool isTableBlock() const;
+    DocTextBlock* getTextBlock() const;
+    DocImageBlock* getImageBlock() const;
+    DocPathBlock* getPathBlock() const;
+    DocTable* getTableBlock() const;
 
 public slots:
     void setLayer(DocLayer* layer);
@@ -47,6 +60,11 @@ public slots:
     // Takes the frame off its scene and layer; whoever holds it (its page, at the latest) deletes it.
     void remove();
     void setWidget(QWidget* widget);
+    // Null embeds nothing.
+    void setWidget(DocTextBlock* textBlock);
+    void setWidget(DocImageBlock* imageBlock);
+    void setWidget(DocTable* table);
+    void setWidget(DocPathBlock* pathBlock);
     void setShowBoundaryBox(bool flag);
 
 signals:
@@ -72,19 +90,28 @@ private:
     void moveToLayer(DocPage::Layer target);
     bool onEditablePage() const;
     void paintHandle(QPainter* painter) const;
+    bool hasTextArea() const;
+    // The content's own menu, then the frame's entries.
+    void addFrameEntries(QMenu* content, bool withSizeEntry);
 
     int status = None;
+    QAction* sizePosAction;    // owned; the size and position dialog connects it
     QAction* deleteAction;     // owned
     QAction* foregroundAction; // owned
     QAction* bodyAction;       // owned
     QAction* backgroundAction; // owned
     QMenu* menu;               // owned; refilled by getMenu
+    QMenu* layerMenu;          // owned
     DocLayer* layer = nullptr;
     QSizeF frameSize = QSizeF(-1, -1); // as last given to resize
     double restingZValue = 200; // the value given through setZValue, back after focus
     bool showBoundaryBox = false;
     bool focused = false;
     int change = 0;
+    DocTextBlock* textBlock = nullptr;   // content, owned by the proxy
+    DocImageBlock* imageBlock = nullptr; // content, owned by the proxy
+    DocPathBlock* pathBlock = nullptr;   // content, owned by the proxy
+    DocTable* table = nullptr;           // content, owned by the proxy
 };
 
 #endif

@@ -2,17 +2,25 @@
 
 #include "UnitTool.h"
 #include "docblock.h"
+#include "docimageblock.h"
 #include "doclayer.h"
 #include "docpagescene.h"
 #include "docpassage.h"
+#include "docpathblock.h"
+#include "doctable.h"
+#include "doctextblock.h"
 #include "tempcanvas.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -25,6 +33,9 @@ const double kForegroundZ = 1000;
 const double kBodyZ = 0;
 const double kBackgroundZ = -1000;
 const double kCanvasZ = 2000;
+const double kTableShare = 0.8;
+const double kMinimumImageSide = 5;
+enum DrawnContent { DrawnText = 0, DrawnTable = 2 };
 
 // A zoomed length in whole pixels, held to what a widget can take; the tolerance keeps a zoom that
 // came back to 1 through several steps from losing a pixel.
@@ -80,6 +91,7 @@ void DocPage::build(double width, double height, double scale)
     // Hidden until drawing mode, which sizes it to the page.
     canvas->setVisible(false);
     pageScene->addItem(canvas);
+    connect(canvas, &TempCanvas::sigCreatePath, this, &DocPage::onCreatePath);
 }
 
 void DocPage::init()
@@ -122,6 +134,8 @@ void DocPage::initMenu()
     afterAction = new QAction(QStringLiteral("之后"), this);
     deletePageAction = new QAction(QStringLiteral("删除这页"), this);
     pageSettingAction = new QAction(QStringLiteral("页设置"), this);
+    connect(imageBlockAction, &QAction::triggered, this, &DocPage::addImage);
+    connect(tableAction, &QAction::triggered, this, &DocPage::addTable);
     connect(beforeAction, &QAction::triggered, this, &DocPage::insertPageBefore);
     connect(afterAction, &QAction::triggered, this, &DocPage::insertPageAfter);
     connect(deletePageAction, &QAction::triggered, this, &DocPage::remove);
@@ -275,6 +289,7 @@ void DocPage::addBlock(DocBlock* block, DocPage::Layer layer)
         pageScene->addItem(block);
     removedBlocks.removeAll(block);
     connect(block, &DocBlock::signals_blockRemoved, this, &DocPage::keepRemovedBlock, Qt::UniqueConnection);
+    relayBlockSignals(block);
     if (layer == Foreground || layer == Body || layer == Background) {
         getLayer(layer)->addBlock(block);
         block->setZValue(layer == Foreground ? kForegroundZ : layer == Body ? kBodyZ : kBackgroundZ);
@@ -284,6 +299,121 @@ void DocPage::addBlock(DocBlock* block, DocPage::Layer layer)
     if (DocLayer* previous = block->getLayer())
         previous->removeBlock(block);
     block->setLayer(nullptr);
+}
+
+void DocPage::relayBlockSignals(DocBlock* block)
+{
+    if (DocTextBlock* text = block->getTextBlock())
+        emit signals_insertTextBlock(text);
+    if (!passage)
+        return;
+    const Qt::ConnectionType unique = Qt::UniqueConnection;
+    if (DocTextBlock* text = block->getTextBlock()) {
+        relayFormats(text);
+        connect(text, &DocTextBlock::signals_currentTextBlock, passage, &DocPassage::signals_currentTextBlock, unique);
+    } else if (DocTable* table = block->getTableBlock()) {
+        relayFormats(table);
+        connect(table, &DocTable::signals_currentTable, passage, &DocPassage::signals_currentTableBlock, unique);
+    } else if (DocImageBlock* image = block->getImageBlock()) {
+        connect(image, &DocImageBlock::signals_currrentImageBlock, passage, &DocPassage::signals_currentImageBlock,
+                unique);
+    } else if (DocPathBlock* path = block->getPathBlock()) {
+        connect(path, &DocPathBlock::signals_currrentPathBlock, passage, &DocPassage::signals_currentPathBlock, unique);
+    }
+}
+
+void DocPage::relayFormats(DocTextBlock* text)
+{
+    connect(text, &DocTextBlock::signals_currentBlockFormatChanged, passage,
+            &DocPassage::signals_currentBlockFormatChanged, Qt::UniqueConnection);
+    connect(text, &DocTextBlock::signals_currentCharFormatChanged, passage,
+            &DocPassage::signals_currentCharFormatChanged, Qt::UniqueConnection);
+}
+
+QPointF DocPage::tablePosition() const
+{
+    const double side = tableSide();
+    return QPointF((width() - side) * 0.5, (height() - side) * 0.5);
+}
+
+double DocPage::tableSide() const
+{
+    return kTableShare * width();
+}
+
+void DocPage::addTable()
+{
+    qDebug() << "insert Table";
+    DocBlock* frame = new DocBlock;
+    frame->setWidget(new DocTable);
+    frame->SetChange(1);
+    const QPointF at = tablePosition();
+    frame->setPos(at.x(), at.y());
+    frame->resize(tableSide(), tableSide());
+    addBlock(frame, insertInfo().layer);
+}
+
+void DocPage::addPathTable()
+{
+    qDebug() << "insert Table";
+    DocBlock* frame = new DocBlock;
+    DocPathBlock* path = new DocPathBlock;
+    frame->setWidget(path);
+    frame->SetChange(1);
+    path->AddPaths();
+    const QPointF at = tablePosition();
+    frame->setPos(at.x(), at.y());
+    frame->resize(width(), path->GetPathTableH());
+    addBlock(frame, insertInfo().layer);
+}
+
+void DocPage::addImage()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open File"), QDir::homePath());
+    if (path.isEmpty())
+        return;
+    QPixmap pixmap(path);
+    if (pixmap.isNull()) {
+        QMessageBox::information(this, tr("OFD"), tr("Cannot open file %1.").arg(path), QMessageBox::Ok);
+        return;
+    }
+    DocBlock* frame = new DocBlock;
+    frame->SetChange(1);
+    DocImageBlock* image = new DocImageBlock;
+    image->setImage(pixmap);
+    frame->setWidget(image);
+    frame->setPos(width() * 0.5, height() * 0.5);
+    frame->resize(pixmap.size());
+    addBlock(frame, insertInfo().layer);
+}
+
+void DocPage::onCreatePath(const QPointF& startPoint, const QPointF& endPos)
+{
+    if (startPoint == endPos)
+        return;
+    // The ends relative to the line's bounding box.
+    const double sx = endPos.x() <= startPoint.x() ? startPoint.x() - endPos.x() : 0;
+    const double ex = endPos.x() <= startPoint.x() ? 0 : endPos.x() - startPoint.x();
+    const double sy = endPos.y() <= startPoint.y() ? startPoint.y() - endPos.y() : 0;
+    const double ey = endPos.y() <= startPoint.y() ? 0 : endPos.y() - startPoint.y();
+    const QPointF start(UnitTool::pixelToMM(sx), UnitTool::pixelToMM(sy));
+    const QPointF end(UnitTool::pixelToMM(ex), UnitTool::pixelToMM(ey));
+    const QString text =
+        QStringLiteral("M %1 %2 L %3 %4").arg(start.x()).arg(start.y()).arg(end.x()).arg(end.y());
+    qDebug() << "onCreatePath" << text;
+    DocBlock* frame = new DocBlock;
+    DocPathBlock* path = new DocPathBlock;
+    frame->setWidget(path);
+    path->AddLines(start, end);
+    QPainterPath line(startPoint);
+    line.lineTo(endPos);
+    const QRectF box = line.boundingRect();
+    path->resizeImage(int(box.width()), int(box.height()));
+    path->GetCurrPos(text);
+    // After the buffer, which grows the widget by its margin: the frame keeps the line's box.
+    frame->setPos(box.x(), box.y());
+    frame->resize(box.size());
+    addBlock(frame, Body);
 }
 
 void DocPage::keepRemovedBlock(DocBlock* block)
@@ -468,8 +598,13 @@ void DocPage::pressIdle(const QPointF& pointer)
         return;
     currentBlock = frame;
     // The frame shows this cursor over the zone that moves it.
-    if (frame->cursor().shape() == Qt::SizeAllCursor)
+    if (frame->cursor().shape() == Qt::SizeAllCursor) {
         blockFlag = Moving;
+    } else if (frame->isImageBlock() && frame->currentStatus(frame->mapFromScene(pointer)) == DocBlock::Resizing) {
+        blockFlag = ResizingImage;
+        startPos = frame->pos();
+        qDebug() << "oh yeah" << "old pos:" << startPos;
+    }
 }
 
 void DocPage::mouseMoveEvent(QMouseEvent* event)
@@ -495,9 +630,29 @@ void DocPage::mouseMoveEvent(QMouseEvent* event)
             blockFlag = Idle;
         startPos = pointer;
         viewport()->update();
+    } else if (blockFlag == ResizingImage) {
+        currentPos = pointer;
+        resizeImageFrame();
     } else if (blockFlag == Idle) {
         startPos = pointer;
     }
+}
+
+void DocPage::resizeImageFrame()
+{
+    if (!currentBlock || !currentBlock->isImageBlock())
+        return;
+    DocImageBlock* image = currentBlock->getImageBlock();
+    double w = currentPos.x() - startPos.x();
+    double h = currentPos.y() - startPos.y();
+    const double ratio = image->getWidthHeightRatio();
+    if (image->isWidthHeightRatioLocked() && ratio > 0) {
+        if (h * ratio > w)
+            h = w / ratio;
+        else
+            w = h * ratio;
+    }
+    currentBlock->resize(std::max(w, kMinimumImageSide), std::max(h, kMinimumImageSide));
 }
 
 void DocPage::mouseReleaseEvent(QMouseEvent* event)
@@ -523,6 +678,11 @@ void DocPage::addDrawnBlock(const QPointF& pointer)
     QPointF end = pointer;
     const QRectF box = UnitTool::getBox(corner, end);
     DocBlock* block = new DocBlock;
+    const int content = insertInfo().blockType;
+    if (content == DrawnText)
+        block->setWidget(new DocTextBlock(static_cast<QWidget*>(nullptr)));
+    else if (content == DrawnTable)
+        block->setWidget(new DocTable);
     block->setPos(box.x(), box.y());
     block->resize(box.size());
     block->SetChange(1);

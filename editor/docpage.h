@@ -9,6 +9,7 @@
 
 class CT_SealData;
 class DocBlock;
+class DocTextBlock;
 class DocLayer;
 class DocPassage;
 class QAction;
@@ -64,6 +65,11 @@ public slots:
     void setSize(double width, double height);
     void setPassage(DocPassage* passage);
     void addBlock(DocBlock* block, DocPage::Layer layer);
+    void addImage();
+    void addTable();
+    void addPathTable();
+    // Scene pixels; equal points (a click) add nothing.
+    void onCreatePath(const QPointF& startPoint, const QPointF& endPos);
     void changeBlockLayer(DocBlock* block, DocPage::Layer layer);
     void addItem(QGraphicsItem* item);
     QGraphicsProxyWidget* addWidget(QWidget* widget, Qt::WindowFlags wFlags);
@@ -83,6 +89,7 @@ public slots:
 
 signals:
     void signals_page_actived(DocPage* page);
+    void signals_insertTextBlock(DocTextBlock* textBlock);
     void signals_FinshSigned();
 
 protected:
@@ -109,6 +116,13 @@ private:
     void pressIdle(const QPointF& pointer);
     void finishSealPlacing();
     void addDrawnBlock(const QPointF& pointer);
+    // To the passage the page has now; each emission reaches it once.
+    void relayBlockSignals(DocBlock* block);
+    void relayFormats(DocTextBlock* text);
+    // Where addTable and addPathTable put a frame: centred, 0.8 of the page's width.
+    QPointF tablePosition() const;
+    double tableSide() const;
+    void resizeImageFrame();
     void addPageEntries();
 
     DocPassage* passage = nullptr;

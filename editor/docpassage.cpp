@@ -372,6 +372,11 @@ void DocPassage::setTableID(ID_Table* tableID)
     this->tableID = tableID;
 }
 
+QUndoStack* DocPassage::getUndoStack() const
+{
+    return undoStack;
+}
+
 ID_Table* DocPassage::getTableID() const
 {
     return tableID;

@@ -57,6 +57,8 @@ public:
     DocPage* getPage(int index) const;
     void setTableID(ID_Table* tableID);
     ID_Table* getTableID() const;
+    // Where text blocks push their bold commands.
+    QUndoStack* getUndoStack() const;
     void setPageImgCount(int count);
     int getPageImgCount() const;
     void setPageImgPath(QString path);

@@ -1,10 +1,13 @@
 #include "CT_CommonData.h"
 
 #include "CT_PageArea.h"
+#include "CT_TemplatePage.h"
 #include "InvalidValueException.h"
+#include "Ownership.h"
 
 CT_CommonData::CT_CommonData()
-    : PageArea(nullptr), PublicRes(new QVector<ST_Loc>), DocumentRes(new QVector<ST_Loc>)
+    : PageArea(nullptr), PublicRes(new QVector<ST_Loc>), DocumentRes(new QVector<ST_Loc>),
+      TemplatePages(new QVector<CT_TemplatePage *>)
 {
 }
 
@@ -13,6 +16,7 @@ CT_CommonData::~CT_CommonData()
     delete PageArea;
     delete PublicRes;
     delete DocumentRes;
+    Ownership::deleteList(TemplatePages);
 }
 
 void CT_CommonData::setMaxUnitID(int maxUnitID)

@@ -6,9 +6,10 @@
 
 #include <QVector>
 
+class CT_TemplatePage;
 struct CT_PageArea;
 
-// The common data of a document: default page area and the resource file locations.
+// The common data of a document: default page area, the resource file locations and the template pages.
 class CT_CommonData
 {
 public:
@@ -22,6 +23,7 @@ public:
     QVector<ST_Loc> *PublicRes; // owned
     QVector<ST_Loc> *DocumentRes; // owned
     ST_ID DefaultCS;
+    QVector<CT_TemplatePage *> *TemplatePages; // owned; in file order
 
 private:
     Q_DISABLE_COPY(CT_CommonData)

@@ -2,10 +2,12 @@
 #define CT_GRAPHICUNIT_H
 
 #include "CT_Base.h"
+#include "CT_Clip.h"
 #include "ST_Array.h"
 #include "ST_Box.h"
 
 #include <QString>
+#include <QVector>
 
 class CT_Color;
 class ID_Table;
@@ -41,6 +43,7 @@ public:
     int Alpha;
     CT_Color *FillColor; // owned
     CT_Color *StrokeColor; // owned
+    QVector<CT_Clip> Clips; // the object is drawn inside every one of them
 
 protected:
     // The graphic unit of a new text, path or image.

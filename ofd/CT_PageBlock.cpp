@@ -48,20 +48,28 @@ QVector<CT_PageBlock *> *CT_PageBlock::getPageBlock()
 
 void CT_PageBlock::setTextObject(QVector<CT_Text *> *list)
 {
+    if (list && list != TextObject)
+        Order.clear();
     Ownership::replaceList(TextObject, list);
 }
 
 void CT_PageBlock::setPathObject(QVector<CT_Path *> *list)
 {
+    if (list && list != PathObject)
+        Order.clear();
     Ownership::replaceList(PathObject, list);
 }
 
 void CT_PageBlock::setImageObject(QVector<CT_Image *> *list)
 {
+    if (list && list != ImageObject)
+        Order.clear();
     Ownership::replaceList(ImageObject, list);
 }
 
 void CT_PageBlock::setPageBlock(QVector<CT_PageBlock *> *list)
 {
+    if (list && list != PageBlock)
+        Order.clear();
     Ownership::replaceList(PageBlock, list);
 }

@@ -28,3 +28,8 @@ void CT_SealData::setSignedInfo(CT_SignedInfo *info)
     if (info)
         signedInfo = info;
 }
+
+bool CT_SealData::isValid() const
+{
+    return certStatus == 0 && !docChanged && problem.isEmpty();
+}

@@ -18,6 +18,8 @@ public:
 
     // A null value keeps the reference held.
     void setSignedInfo(CT_SignedInfo *info);
+    // The signer verified, no covered file changed and nothing else found wrong.
+    bool isValid() const;
 
     QString sealName;
     int picWidth; // millimetres for OFD, as stored in the seal
@@ -42,6 +44,9 @@ public:
     QByteArray tsaCert;
     int certLevel = 0;
     int certifyMode = 0;
+    QString problem; // why the signature is not valid beyond changed files and the signer; empty: nothing
+    qint64 signedAt = 0; // the signing time in seconds since 1970 UTC; 0 unknown (checked as now)
+    QByteArray issuerCerts; // PEM certificates that came with the signature, for the signer's chain
     bool visible = true; // false: nothing of it shows on its page (an invisible PDF signature)
 };
 

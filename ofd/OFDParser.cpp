@@ -17,6 +17,7 @@
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
+#include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "DocBody.h"
 #include "Document.h"
@@ -34,12 +35,15 @@
 #include "Signature.h"
 #include "Signatures.h"
 #include "TextCode.h"
+#include "XmlSubtree.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -182,23 +186,34 @@ OFDParser::OFDParser(const QString &path)
     }
 }
 
-QDomDocument OFDParser::openFile() const
+QByteArray OFDParser::readCurrentFile() const
 {
     const QString &path = currentLoc.absolutePath;
-    QDomDocument document;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         // A location that left the package has no absolute path: name it as the package does.
         qCWarning(lcOfd).noquote() << QStringLiteral("无法打开XML文件: ") + (path.isEmpty() ? currentLoc.relativePath : path);
-        return document;
+        return QByteArray();
     }
+    QByteArray text = file.readAll();
+    const QString refused = PackageXml::refusal(text);
+    if (refused.isEmpty())
+        return text.isNull() ? QByteArray("") : text;
+    qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + path;
+    qCWarning(lcOfd).noquote() << refused;
+    return QByteArray();
+}
+
+QDomDocument OFDParser::openFile() const
+{
+    QDomDocument document;
+    const QByteArray text = readCurrentFile();
     QString error;
     int line = 0;
     int column = 0;
-    if (!PackageXml::load(file.readAll(), document, &error, &line, &column)) {
-        qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + path;
-        if (!error.isEmpty())
-            qCWarning(lcOfd).noquote() << error << "at line" << line << "column" << column;
+    if (!text.isNull() && !document.setContent(text, false, &error, &line, &column)) {
+        qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
+        qCWarning(lcOfd).noquote() << error << "at line" << line << "column" << column;
     }
     return document;
 }
@@ -283,6 +298,7 @@ Document *OFDParser::readDocument()
     readPageList(document.get(), element.firstChildElement(QStringLiteral("ofd:Pages")));
     readChildLocation(document->CustomTags, element, QStringLiteral("ofd:CustomTags"), QStringLiteral("CustomTags"));
     readResourceFiles(document.get());
+    readTemplatePages(document.get());
     for (Page *page : qAsConst(*document->Pages->PageList)) {
         currentLoc = page->BaseLoc;
         readPage(page);
@@ -308,6 +324,31 @@ void OFDParser::readCommonData(Document *document, const QDomElement &element)
     forEachChild(element, QStringLiteral("ofd:DocumentRes"), [&](const QDomElement &child) {
         common->DocumentRes->append(location(QStringLiteral("DocumentRes"), child.text()));
     });
+    forEachChild(element, QStringLiteral("ofd:TemplatePage"), [&](const QDomElement &child) {
+        common->TemplatePages->append(readTemplateEntry(child));
+    });
+}
+
+CT_TemplatePage *OFDParser::readTemplateEntry(const QDomElement &element) const
+{
+    auto *entry = new CT_TemplatePage;
+    entry->ID = idAttribute(element, QStringLiteral("ID"));
+    entry->Name = element.attribute(QStringLiteral("Name"));
+    entry->ZOrder = element.attribute(QStringLiteral("ZOrder"));
+    entry->BaseLoc = location(QStringLiteral("TemplatePage"), element.attribute(QStringLiteral("BaseLoc")));
+    return entry;
+}
+
+// Read like pages, after the resources their objects refer to; a missing file leaves an empty template.
+void OFDParser::readTemplatePages(Document *document)
+{
+    if (!document->CommonData)
+        return;
+    for (CT_TemplatePage *entry : qAsConst(*document->CommonData->TemplatePages)) {
+        entry->Content = new Page;
+        currentLoc = entry->BaseLoc;
+        readPage(entry->Content);
+    }
 }
 
 void OFDParser::readPageList(Document *document, const QDomElement &element)
@@ -397,9 +438,12 @@ QString OFDParser::mediaFile(const Res *res, const QDomElement &element) const
 {
     const QString &base = res->BaseLoc.absolutePath;
     const QString text = element.text();
-    const QString path = base.isEmpty() ? ST_Loc(QString(), text, currentLoc.absolutePath).absolutePath
-                                        : base + QLatin1Char('/') + text;
-    return insidePackage(path);
+    QStringList candidates;
+    if (text.startsWith(QLatin1Char('/')))
+        candidates.append(packageRoot + text);
+    candidates.append(base.isEmpty() ? ST_Loc(QString(), text, currentLoc.absolutePath).absolutePath
+                                     : base + QLatin1Char('/') + text);
+    return located(candidates);
 }
 
 void OFDParser::readFont(CT_Font *font, const QDomElement &element) const
@@ -447,50 +491,177 @@ void OFDParser::readDrawParam(CT_DrawParam *param, const QDomElement &element) c
     param->hasStrokeColor = readColorChild(param->StrokeColor, element, QStringLiteral("ofd:StrokeColor"));
 }
 
+// A page streams through: its content may hold far more objects than a DOM of the whole file
+// could hold in memory, so each object is read as a DOM of its own and then dropped, and objects
+// beyond kMaxPageObjects are passed over unread.
 void OFDParser::readPage(Page *page)
 {
-    const QDomDocument file = openFile();
-    const QDomElement element = file.firstChildElement(QStringLiteral("ofd:Page"));
-    if (element.isNull())
+    QByteArray text = readCurrentFile();
+    if (text.isNull())
         return;
-    const QDomElement area = element.firstChildElement(QStringLiteral("ofd:Area"));
-    if (!area.isNull()) {
+    // Through a device the reader decodes a block at a time; given the bytes, it decodes them whole.
+    QBuffer device(&text);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
+    reader.setNamespaceProcessing(false);
+    if (!reader.readNextStartElement() || reader.qualifiedName() != QLatin1String("ofd:Page"))
+        return;
+    bool contentSeen = false;
+    while (reader.readNextStartElement())
+        readPageChild(page, reader, contentSeen);
+    if (!reader.hasError())
+        return;
+    // Broken text reads as no page content at all, as it does for every other file.
+    qCWarning(lcOfd).noquote() << QStringLiteral("XML文件格式有错误: ") + currentLoc.absolutePath;
+    qCWarning(lcOfd).noquote() << reader.errorString() << "at line" << reader.lineNumber() << "column" << reader.columnNumber();
+    delete page->Area;
+    page->Area = nullptr;
+    qDeleteAll(*page->Layers);
+    page->Layers->clear();
+}
+
+// The first area and the first content count, as a DOM reader of the first ones would read them;
+// page resources come before the content in a page file, so its objects find them.
+void OFDParser::readPageChild(Page *page, QXmlStreamReader &reader, bool &contentSeen)
+{
+    const QStringRef name = reader.qualifiedName();
+    if (name == QLatin1String("ofd:Area") && !page->Area) {
+        QDomDocument document;
+        const QDomElement area = XmlSubtree::read(reader, document);
         page->Area = new CT_PageArea;
         readPageArea(page->Area, area);
-    }
-    // Page resources before the layers, whose objects refer to them.
-    forEachChild(element, QStringLiteral("ofd:PageRes"), [&](const QDomElement &child) {
-        const ST_Loc file = location(QStringLiteral("PageRes"), child.text());
+    } else if (name == QLatin1String("ofd:Template")) {
+        QDomDocument document;
+        const QDomElement reference = XmlSubtree::read(reader, document);
+        page->Templates.append({idAttribute(reference, QStringLiteral("TemplateID")),
+                                reference.attribute(QStringLiteral("ZOrder"))});
+    } else if (name == QLatin1String("ofd:PageRes")) {
+        const ST_Loc file = location(QStringLiteral("PageRes"), reader.readElementText(QXmlStreamReader::IncludeChildElements));
         auto *res = new Res(kEmpty, nullptr, nullptr, nullptr, nullptr);
         page->PageResources->append(res);
         readResourceFile(file, res);
-    });
-    forEachChild(element.firstChildElement(QStringLiteral("ofd:Content")), QStringLiteral("ofd:Layer"),
-                 [&](const QDomElement &child) {
-                     auto *layer = new CT_Layer(QStringLiteral("Body"), 0, nullptr);
-                     page->Layers->append(layer);
-                     readLayer(layer, child);
-                 });
+    } else if (name == QLatin1String("ofd:Content") && !contentSeen) {
+        contentSeen = true;
+        readContent(page, reader);
+    } else {
+        reader.skipCurrentElement();
+    }
 }
 
-void OFDParser::readLayer(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readContent(Page *page, QXmlStreamReader &reader) const
 {
+    int budget = kMaxPageObjects;
+    while (reader.readNextStartElement()) {
+        if (reader.qualifiedName() == QLatin1String("ofd:Layer"))
+            readLayer(page, reader, budget);
+        else
+            reader.skipCurrentElement();
+    }
+}
+
+void OFDParser::readLayer(Page *page, QXmlStreamReader &reader, int &budget) const
+{
+    auto *layer = new CT_Layer(QStringLiteral("Body"), 0, nullptr);
+    page->Layers->append(layer);
+    QDomDocument document;
+    const QDomElement element = XmlSubtree::start(reader, document);
     // The layer's own ID is not kept; an invalid Type throws and ends the reading.
     if (element.hasAttribute(QStringLiteral("Type")))
         layer->setType(element.attribute(QStringLiteral("Type")));
     readReference<CT_DrawParam>(layer->DrawParam, element, QStringLiteral("DrawParam"));
-    forEachChild(element, QStringLiteral("ofd:TextObject"),
-                 [&](const QDomElement &child) { readText(layer, child); });
-    forEachChild(element, QStringLiteral("ofd:PathObject"),
-                 [&](const QDomElement &child) { readPath(layer, child); });
-    forEachChild(element, QStringLiteral("ofd:ImageObject"),
-                 [&](const QDomElement &child) { readImage(layer, child); });
+    // The layer's own images follow the pictures of its path patterns; its page blocks follow its objects.
+    QVector<CT_Image *> images;
+    while (reader.readNextStartElement()) {
+        const QStringRef name = reader.qualifiedName();
+        const bool block = name == QLatin1String("ofd:PageBlock");
+        const bool drawn = block || name == QLatin1String("ofd:TextObject") || name == QLatin1String("ofd:PathObject")
+                           || name == QLatin1String("ofd:ImageObject");
+        if (drawn && budget == 0)
+            page->objectsLeftOut = true;
+        if (!drawn || budget == 0) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        if (block) {
+            readLayerBlock(page, layer, reader, budget);
+            continue;
+        }
+        --budget;
+        readObject(layer, reader, images);
+    }
+    layer->ImageObject->append(images);
 }
 
-void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readLayerBlock(Page *page, CT_Layer *layer, QXmlStreamReader &reader, int &budget) const
+{
+    QDomDocument document;
+    const QDomElement element = XmlSubtree::read(reader, document);
+    auto *block = new CT_PageBlock;
+    layer->PageBlock->append(block);
+    if (!readPageBlock(block, element, budget))
+        page->objectsLeftOut = true;
+}
+
+void OFDParser::readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT_Image *> &images) const
+{
+    QDomDocument document;
+    const QDomElement element = XmlSubtree::read(reader, document);
+    const QString name = element.tagName();
+    if (name == QLatin1String("ofd:TextObject")) {
+        readText(layer, element);
+    } else if (name == QLatin1String("ofd:PathObject")) {
+        readPath(layer, element);
+    } else {
+        readImage(layer, element);
+        images.append(layer->ImageObject->takeLast());
+    }
+}
+
+// Nesting is bounded by the depth PackageXml lets a file have. Each object takes one of the page's
+// budget; false when objects were left out for want of it.
+bool OFDParser::readPageBlock(CT_PageBlock *block, const QDomElement &element, int &budget) const
+{
+    const auto note = [block](CT_Base::Kind kind, int from, int to) {
+        for (int i = from; i < to; ++i)
+            block->Order.append({kind, i});
+    };
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        const int images = block->ImageObject->size();
+        if (name == QLatin1String("ofd:PageBlock")) {
+            auto *nested = new CT_PageBlock;
+            block->PageBlock->append(nested);
+            const bool whole = readPageBlock(nested, child, budget);
+            note(CT_Base::Kind::PageBlock, block->PageBlock->size() - 1, block->PageBlock->size());
+            if (!whole)
+                return false;
+            continue;
+        }
+        const bool drawn = name == QLatin1String("ofd:TextObject") || name == QLatin1String("ofd:PathObject")
+                           || name == QLatin1String("ofd:ImageObject");
+        if (drawn && budget == 0)
+            return false;
+        if (drawn)
+            --budget;
+        if (name == QLatin1String("ofd:TextObject")) {
+            readText(block, child);
+            note(CT_Base::Kind::Text, block->TextObject->size() - 1, block->TextObject->size());
+        } else if (name == QLatin1String("ofd:PathObject")) {
+            readPath(block, child);
+            note(CT_Base::Kind::Path, block->PathObject->size() - 1, block->PathObject->size());
+        } else if (name == QLatin1String("ofd:ImageObject")) {
+            readImage(block, child);
+        }
+        // Images, a path's pattern cells included, follow what brought them.
+        note(CT_Base::Kind::Image, images, block->ImageObject->size());
+    }
+    return true;
+}
+
+void OFDParser::readText(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *text = new CT_Text;
-    layer->TextObject->append(text);
+    block->TextObject->append(text);
     readGraphicUnit(text, element);
     readReference<CT_Font>(text->Font, element, QStringLiteral("Font"));
     if (element.hasAttribute(QStringLiteral("Size"))) {
@@ -518,10 +689,10 @@ void OFDParser::readText(CT_Layer *layer, const QDomElement &element) const
         qCWarning(lcOfd).noquote() << QStringLiteral("CT_Text类型数据中缺少必要的TextCode成员\n位于") + currentLoc.relativePath;
 }
 
-void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readPath(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *path = new CT_Path(kEmpty, false, false, QStringLiteral("NonZero"));
-    layer->PathObject->append(path);
+    block->PathObject->append(path);
     readGraphicUnit(path, element);
     readFlag(path->Stroke, element, QStringLiteral("Stroke"), falseOnly);
     readFlag(path->Fill, element, QStringLiteral("Fill"), falseOnly);
@@ -534,14 +705,14 @@ void OFDParser::readPath(CT_Layer *layer, const QDomElement &element) const
         path->Fill = true;
     const QDomElement cell = fill.firstChildElement(QStringLiteral("ofd:Pattern"))
                                  .firstChildElement(QStringLiteral("ofd:CellContent"));
-    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(layer, child); });
+    forEachChild(cell, QStringLiteral("ofd:ImageObject"), [&](const QDomElement &child) { readImage(block, child); });
     readChildText(path->AbbreviatedData, element, QStringLiteral("ofd:AbbreviatedData"));
 }
 
-void OFDParser::readImage(CT_Layer *layer, const QDomElement &element) const
+void OFDParser::readImage(CT_PageBlock *block, const QDomElement &element) const
 {
     auto *image = new CT_Image(0, nullptr, 0);
-    layer->ImageObject->append(image);
+    block->ImageObject->append(image);
     readGraphicUnit(image, element);
     readReference<CT_MultiMedia>(image->ResourceID, element, QStringLiteral("ResourceID"));
     readReference<CT_MultiMedia>(image->Substitution, element, QStringLiteral("Substitution"));
@@ -566,6 +737,26 @@ void OFDParser::readGraphicUnit(CT_GraphicUnit *unit, const QDomElement &element
     readColorChild(unit->FillColor, element, QStringLiteral("ofd:FillColor"));
     readColorChild(unit->StrokeColor, element, QStringLiteral("ofd:StrokeColor"));
     readArray(unit->CTM, element, QStringLiteral("CTM"));
+    readClips(unit, element.firstChildElement(QStringLiteral("ofd:Clips")));
+}
+
+// Path areas only; a clip of text areas alone keeps no area.
+void OFDParser::readClips(CT_GraphicUnit *unit, const QDomElement &element) const
+{
+    forEachChild(element, QStringLiteral("ofd:Clip"), [&](const QDomElement &child) {
+        CT_Clip clip;
+        forEachChild(child, QStringLiteral("ofd:Area"), [&](const QDomElement &area) {
+            const QDomElement path = area.firstChildElement(QStringLiteral("ofd:Path"));
+            if (path.isNull())
+                return;
+            CT_Clip::Area read;
+            readArray(read.CTM, area, QStringLiteral("CTM"));
+            readBoxAttribute(read.Boundary, path, QStringLiteral("Boundary"));
+            readChildText(read.AbbreviatedData, path, QStringLiteral("ofd:AbbreviatedData"));
+            clip.Areas.append(read);
+        });
+        unit->Clips.append(clip);
+    });
 }
 
 bool OFDParser::readColorChild(CT_Color *&held, const QDomElement &parent, const QString &name) const
@@ -695,11 +886,24 @@ ST_Loc OFDParser::location(const QString &title, const QString &text) const
     return resolved(title, text, currentLoc);
 }
 
+// A location beginning with "/" counts from the package root; only when no such file exists is it
+// read relative to the referring file, as older packages wrote it.
 ST_Loc OFDParser::resolved(const QString &title, const QString &text, const ST_Loc &referring) const
 {
     ST_Loc loc(title, text, referring.absolutePath);
-    loc.absolutePath = insidePackage(loc.absolutePath);
+    QStringList candidates;
+    if (text.startsWith(QLatin1Char('/')))
+        candidates.append(packageRoot + text);
+    candidates.append(loc.absolutePath);
+    loc.absolutePath = located(candidates);
     return loc;
+}
+
+QString OFDParser::located(const QStringList &candidates) const
+{
+    // The first candidate is the location's own meaning: when it leaves the package, nothing is opened.
+    const QString first = insidePackage(candidates.value(0));
+    return first.isEmpty() ? first : PackagePath::locate(packageRoot, candidates);
 }
 
 QString OFDParser::insidePackage(const QString &path) const

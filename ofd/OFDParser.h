@@ -5,6 +5,8 @@
 #include "ST_Loc.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class CT_Base;
 class CT_Color;
@@ -13,7 +15,10 @@ class CT_DocInfo;
 class CT_DrawParam;
 class CT_Font;
 class CT_GraphicUnit;
+class CT_Image;
 class CT_Layer;
+class CT_PageBlock;
+class CT_TemplatePage;
 class CT_Signature;
 class CT_SignedInfo;
 class Document;
@@ -26,14 +31,19 @@ class Signatures;
 struct CT_PageArea;
 class QDomDocument;
 class QDomElement;
+class QXmlStreamReader;
 
 // Reads an unpacked OFD package into the model, all in the constructor. Files are outside input:
 // a location that leaves the folder holding "OFD.xml" reads as a missing file, file and XML
 // problems are logged and reading goes on, and a model exception (an invalid layer type) is
-// logged and leaves a null root.
+// logged and leaves a null root. Page files stream through, so that a page of millions of
+// objects costs no more than the objects kept.
 class OFDParser
 {
 public:
+    // A page keeps at most this many drawing objects; the rest are left out (Page::objectsLeftOut).
+    static constexpr int kMaxPageObjects = 200000;
+
     // `path` is the path of the package's "OFD.xml".
     explicit OFDParser(const QString &path);
 
@@ -41,6 +51,8 @@ public:
 
 private:
     QDomDocument openFile() const;
+    // The text of the current file, checked by PackageXml; null (logged) when it cannot be read.
+    QByteArray readCurrentFile() const;
 
     OFD *readOFD();
     void readDocBodies(OFD *root, const QDomElement &element);
@@ -48,6 +60,8 @@ private:
     Document *readDocument();
     void readCommonData(Document *document, const QDomElement &element);
     void readPageList(Document *document, const QDomElement &element);
+    CT_TemplatePage *readTemplateEntry(const QDomElement &element) const;
+    void readTemplatePages(Document *document);
     void readResourceFiles(Document *document);
     void readResourceFile(const ST_Loc &file, Res *res);
 
@@ -59,10 +73,17 @@ private:
     void readDrawParam(CT_DrawParam *param, const QDomElement &element) const;
 
     void readPage(Page *page);
-    void readLayer(CT_Layer *layer, const QDomElement &element) const;
-    void readText(CT_Layer *layer, const QDomElement &element) const;
-    void readPath(CT_Layer *layer, const QDomElement &element) const;
-    void readImage(CT_Layer *layer, const QDomElement &element) const;
+    void readPageChild(Page *page, QXmlStreamReader &reader, bool &contentSeen);
+    void readContent(Page *page, QXmlStreamReader &reader) const;
+    void readLayer(Page *page, QXmlStreamReader &reader, int &budget) const;
+    void readLayerBlock(Page *page, CT_Layer *layer, QXmlStreamReader &reader, int &budget) const;
+    void readObject(CT_Layer *layer, QXmlStreamReader &reader, QVector<CT_Image *> &images) const;
+    // A nested block: its objects and blocks in one pass, with their file order.
+    bool readPageBlock(CT_PageBlock *block, const QDomElement &element, int &budget) const;
+    void readText(CT_PageBlock *block, const QDomElement &element) const;
+    void readPath(CT_PageBlock *block, const QDomElement &element) const;
+    void readImage(CT_PageBlock *block, const QDomElement &element) const;
+    void readClips(CT_GraphicUnit *unit, const QDomElement &element) const;
     void readPageArea(CT_PageArea *area, const QDomElement &element) const;
     void readGraphicUnit(CT_GraphicUnit *unit, const QDomElement &element) const;
     // Replaces `held` by a colour read from the named child; false when there is no such child.
@@ -82,6 +103,9 @@ private:
     // A location written in the current file, resolved against it and kept inside the package.
     ST_Loc location(const QString &title, const QString &text) const;
     ST_Loc resolved(const QString &title, const QString &text, const ST_Loc &referring) const;
+    // The file the first fitting candidate names inside the package (PackagePath::locate); a
+    // location that leaves the package is logged and empty.
+    QString located(const QStringList &candidates) const;
     // `path` when it lies inside the package; otherwise logged and empty, a missing file.
     QString insidePackage(const QString &path) const;
     // Gives a read object the ID of its "ID" attribute, when it has one, by the identifier rule.

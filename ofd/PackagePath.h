@@ -2,6 +2,7 @@
 #define PACKAGEPATH_H
 
 #include <QString>
+#include <QStringList>
 
 // Where a path stands relative to an unpacked package, whose root is the folder holding its
 // "OFD.xml". Paths are judged by their cleaned text; unpacking never makes links.
@@ -18,6 +19,15 @@ public:
     static QString findRoot(const QString &folder);
     // "/" + the path of `path` relative to `root`; empty when it does not lie below the root.
     static QString rootRelative(const QString &root, const QString &path);
+    // The file that the first fitting candidate names below `root`: the first that exists as it
+    // is written, else the first that matches exactly one file when letter case is ignored (a
+    // candidate matching several names none, with a log line), else the first candidate. Candidates
+    // outside the root are passed over; empty when none is inside.
+    static QString locate(const QString &root, const QStringList &candidates);
+
+private:
+    // Every file below `folder` whose path matches `parts` when letter case is ignored; stops at two.
+    static QStringList caseBlindMatches(const QString &folder, const QStringList &parts);
 };
 
 #endif

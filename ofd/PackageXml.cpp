@@ -14,14 +14,17 @@ const char *skipPast(const char *p, const char *end, const char *terminator)
     return found == end ? end : found + std::strlen(terminator);
 }
 
-// Markup behind "<!" or "<?" that opens no element: comments, CDATA, declarations, instructions.
+// Markup behind "<!" or "<?" that opens no element: comments, CDATA and instructions, each to its
+// own end. Null for any other "<!" (a document type or entity declaration), which is refused.
 const char *skipMarkup(const char *p, const char *end)
 {
+    if (*p == '?')
+        return skipPast(p, end, "?>");
     if (end - p >= 3 && std::memcmp(p, "!--", 3) == 0)
         return skipPast(p, end, "-->");
     if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
         return skipPast(p, end, "]]>");
-    return skipPast(p, end, *p == '?' ? "?>" : ">");
+    return nullptr;
 }
 
 // The ">" that closes the tag at p, quoted attribute values skipped; `end` when there is none.
@@ -36,37 +39,44 @@ const char *tagEnd(const char *p, const char *end)
     }
     return p;
 }
+}
 
-// Counts the nesting on the raw text, at memory speed and without building anything. Well-formed
-// text nests exactly as counted; other text is left to the parser to refuse.
-bool tooDeep(const QByteArray &data)
+// The nesting is counted at memory speed without building anything: well-formed text nests
+// exactly as counted, other text is left to the parser to refuse. Package XML never declares a document type, and
+// Qt's reader expands entities without bound, so any declaration is refused. Text with a zero
+// byte is never well-formed UTF-8 XML; refusing it keeps UTF-16 text from passing the scan unseen.
+QString PackageXml::refusal(const QByteArray &data)
 {
     const char *p = data.constData();
     const char *const end = p + data.size();
+    if (std::memchr(p, '\0', size_t(data.size())))
+        return QStringLiteral("a zero byte in the text");
     int depth = 0;
     while ((p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)))) && ++p < end) {
         if (*p == '/') {
             --depth;
         } else if (*p == '!' || *p == '?') {
             p = skipMarkup(p, end);
+            if (!p)
+                return QStringLiteral("a document type or entity declaration");
         } else {
             p = tagEnd(p, end);
             if (p == end)
-                return false;
-            if (p[-1] != '/' && ++depth > PackageXml::kMaxDepth)
-                return true;
+                return QString();
+            if (p[-1] != '/' && ++depth > kMaxDepth)
+                return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
         }
     }
-    return false;
-}
+    return QString();
 }
 
 bool PackageXml::load(const QByteArray &data, QDomDocument &document, QString *error, int *line, int *column)
 {
-    if (tooDeep(data)) {
+    const QString refused = refusal(data);
+    if (!refused.isEmpty()) {
         document.clear();
         if (error)
-            *error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
+            *error = refused;
         if (line)
             *line = 0;
         if (column)

@@ -15,9 +15,12 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <zlib.h>
 
 namespace {
@@ -187,27 +190,71 @@ void extractEntry(QuaZip &zip, Extraction &job)
 
 // The archive's own size claims bound what is unpacked: the zip reader never inflates past
 // the size an entry declares in the central directory.
-bool withinLimits(QuaZip &zip, const QString &zipPath)
+// The total the archive declares, or -1 when it is beyond the caps or unreadable.
+qint64 declaredTotal(QuaZip &zip, const QString &zipPath)
 {
     if (zip.getEntriesCount() > ZipTool::kMaxEntries) {
         qCWarning(lcOfd) << "Refused" << zipPath << ": more than" << ZipTool::kMaxEntries << "entries";
-        return false;
+        return -1;
     }
     const QList<QuaZipFileInfo64> infos = zip.getFileInfoList64();
     if (zip.getZipError() != UNZ_OK) {
         qCWarning(lcOfd) << "Cannot read the entry list of" << zipPath;
-        return false;
+        return -1;
     }
     quint64 total = 0;
     for (const QuaZipFileInfo64 &info : infos) {
         total += info.uncompressedSize;
         if (info.uncompressedSize > quint64(ZipTool::kMaxUnpackedBytes) || total > quint64(ZipTool::kMaxUnpackedBytes)) {
             qCWarning(lcOfd) << "Refused" << zipPath << ": unpacks to more than" << ZipTool::kMaxUnpackedBytes << "bytes";
-            return false;
+            return -1;
         }
     }
-    return true;
+    return qint64(total);
 }
+
+qint64 storageFree(const QString &folder)
+{
+    return QStorageInfo(folder).bytesAvailable();
+}
+
+std::atomic<ZipTool::FreeSpaceProbe> freeSpaceProbe{&storageFree};
+
+// What extractions still running have declared: their files are not on the disk yet.
+std::mutex reservedLock;
+qint64 reservedBytes = 0;
+
+// Holds an extraction's declared total against the free space until the extraction has ended.
+class SpaceReservation
+{
+public:
+    SpaceReservation(const QString &folder, qint64 bytes)
+        : m_bytes(bytes)
+    {
+        const qint64 free = freeSpaceProbe.load()(folder);
+        const std::lock_guard<std::mutex> hold(reservedLock);
+        // A file system that tells nothing (-1) is not held against the archive.
+        m_held = free < 0 || bytes <= free - ZipTool::kFreeSpaceMargin - reservedBytes;
+        if (m_held)
+            reservedBytes += bytes;
+    }
+    ~SpaceReservation()
+    {
+        if (!m_held)
+            return;
+        const std::lock_guard<std::mutex> hold(reservedLock);
+        reservedBytes -= m_bytes;
+    }
+    bool held() const { return m_held; }
+
+    Q_DISABLE_COPY(SpaceReservation)
+
+private:
+    qint64 m_bytes;
+    bool m_held = false;
+};
+
+
 
 bool openWorkingFolder(Extraction &job, const QString &folder)
 {
@@ -315,16 +362,24 @@ QString ZipTool::FilePathToFloderPath(const QString &filePath) const
     return folder;
 }
 
-QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
+QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder, QString *refusal)
 {
     QuaZip zip(zipPath);
     if (!zip.open(QuaZip::mdUnzip)) {
         qCWarning(lcOfd) << "Cannot read the archive" << zipPath << ": not a readable zip archive";
         return QStringList();
     }
+    const qint64 total = declaredTotal(zip, zipPath);
     Extraction job;
-    if (!withinLimits(zip, zipPath) || !openWorkingFolder(job, folder))
+    if (total < 0 || !openWorkingFolder(job, folder))
         return QStringList();
+    const SpaceReservation space(folder, total);
+    if (!space.held()) {
+        qCWarning(lcOfd) << "Refused" << zipPath << ": its" << total << "bytes do not fit the free space of" << folder;
+        if (refusal)
+            *refusal = QStringLiteral("临时文件夹的可用空间不足，无法解压该文件");
+        return QStringList();
+    }
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++job.position)
         extractEntry(zip, job);
     if (zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
@@ -334,6 +389,11 @@ QStringList ZipTool::extractDir(const QString &zipPath, const QString &folder)
         return QStringList();
     }
     return inArchiveOrder(job.written);
+}
+
+void ZipTool::setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    freeSpaceProbe = probe ? probe : &storageFree;
 }
 
 bool ZipTool::compressDir(const QString &zipPath, const QString &folder, bool deleteSource)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the PDF benchmark and prints its figures: a generated 200-page PDF opened and every page
-# rendered at scale 1 through the reader's PDF opening, against mutool draw at 72 dpi.
+# Builds the PDF benchmarks and prints their figures: a generated 200-page PDF opened and every page
+# rendered at scale 1 through the reader's PDF opening, and converted into PNG page images by the
+# editor's PDF transform (with its peak memory), each against mutool draw at 72 dpi.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -9,5 +10,6 @@ dir="$root/build/bench"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DFENNICK_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" -j 6 --target bench_pdf_open
+cmake --build "$dir" -j 6 --target bench_pdf_open bench_pdf_transform
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/source/bench_pdf_open"
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/editor-modules/bench_pdf_transform"

@@ -2,7 +2,8 @@
 # Builds the benchmarks and prints the reader figures: the text lines of a 500-page document turned
 # into drawing records, against bare QPainterPath::addText of the same characters and fonts; then the
 # whole load of a generated 500-page package through the loader thread (five runs, several minutes),
-# against extracting and parsing it alone and against bare addText of its text; last, that package
+# against extracting and parsing it alone and against bare addText of its text, and the same again
+# with a background template (a form of lines and labels) on every page; last, that package
 # opened in a document tab and every page rendered at 96 dpi through its scene, against mutool drawing
 # the tab's printout of it at 96 dpi.
 set -euo pipefail

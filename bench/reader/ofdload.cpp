@@ -2,13 +2,17 @@
 // the GUI thread and kept there as a tab keeps it, against two floors of the same run: extracting
 // and parsing the package alone (a), and bare QPainterPath::addText of the same characters with the
 // same fonts in one loop (b). Each phase runs in a fresh process, so that its peak memory is its own.
+// Then the same for the package with a background template (a form of lines and labels) on every
+// page, whose text counts once in (b): the loader converts a template once per document.
 
 #include "bareline.h"
 #include "benchfigures.h"
 
 #include "CT_Font.h"
+#include "CT_CommonData.h"
 #include "CT_Layer.h"
 #include "CT_SealData.h"
+#include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "Document.h"
 #include "ID_Table.h"
@@ -94,18 +98,50 @@ QString loadPhase(const QString& file)
     return QStringLiteral("%1 %2 %3 %4").arg(ms(total)).arg(ms(firstPage)).arg(peakRssKb()).arg(delivered.records.size());
 }
 
+void addBareLines(const Document& document, const Page& page, std::vector<BareLine>& lines)
+{
+    for (const CT_Layer* layer : *page.Layers) {
+        for (const CT_Text* text : *layer->TextObject) {
+            const CT_Font* font = document.IDTable->getItem<CT_Font>(int(text->Font.id));
+            lines.push_back(bareLine(*text, font ? font->FontName : QString()));
+        }
+    }
+}
+
 std::vector<BareLine> bareLines(const Document& document)
 {
     std::vector<BareLine> lines;
-    for (const Page* page : *document.Pages->PageList) {
-        for (const CT_Layer* layer : *page->Layers) {
-            for (const CT_Text* text : *layer->TextObject) {
-                const CT_Font* font = document.IDTable->getItem<CT_Font>(int(text->Font.id));
-                lines.push_back(bareLine(*text, font ? font->FontName : QString()));
-            }
-        }
+    for (const Page* page : *document.Pages->PageList)
+        addBareLines(document, *page, lines);
+    if (!document.CommonData)
+        return lines;
+    // Each template once: the loader converts it once and copies its records.
+    for (const CT_TemplatePage* entry : *document.CommonData->TemplatePages) {
+        if (entry->Content)
+            addBareLines(document, *entry->Content, lines);
     }
     return lines;
+}
+
+// An invoice-like form: a frame, ruled lines and labels.
+QString formTemplate()
+{
+    QString objects = QStringLiteral(
+        "<ofd:PathObject ID=\"90000\" Boundary=\"10 10 190 277\" Stroke=\"true\" LineWidth=\"0.5\">"
+        "<ofd:AbbreviatedData>M 0 0 L 190 0 L 190 277 L 0 277 C</ofd:AbbreviatedData></ofd:PathObject>\n");
+    for (int i = 0; i < 20; ++i) {
+        objects += QStringLiteral("<ofd:PathObject ID=\"%1\" Boundary=\"10 %2 190 1\" Stroke=\"true\" LineWidth=\"0.25\">"
+                                  "<ofd:AbbreviatedData>M 0 0 L 190 0</ofd:AbbreviatedData></ofd:PathObject>\n")
+                       .arg(90001 + i)
+                       .arg(20 + i * 13);
+        objects += QStringLiteral("<ofd:TextObject ID=\"%1\" Boundary=\"12 %2 80 8\" Font=\"1\" Size=\"3.5\">"
+                                  "<ofd:TextCode X=\"0\" Y=\"5\" DeltaX=\"g 7 3.5\">项目名称 No.%3</ofd:TextCode>"
+                                  "</ofd:TextObject>\n")
+                       .arg(90100 + i)
+                       .arg(21 + i * 13)
+                       .arg(i);
+    }
+    return QStringLiteral("<ofd:Layer ID=\"89999\" Type=\"Background\">%1</ofd:Layer>").arg(objects);
 }
 
 // Milliseconds of extract and parse, of bare addText, and the number of characters.
@@ -184,9 +220,10 @@ void addRun(Series& series, const QList<double>& load, const QList<double>& floo
     series.characters = floors.at(2);
 }
 
-bool report(const Series& series)
+bool report(const QString& title, const Series& series)
 {
     QTextStream out(stdout);
+    out << title << "\n";
     const double total = median(series.total);
     const double parse = median(series.parse);
     const double bare = median(series.bare);
@@ -205,13 +242,13 @@ bool report(const Series& series)
     return fast && small;
 }
 
-int benchmark()
+// False when a run failed or a target was missed.
+bool measure(const QTemporaryDir& dir, const QString& title, const PackageFixture::Files& files)
 {
-    QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("generated.ofd"));
-    if (!PackageFixture::writeZip(file, PackageFixture::generated(kPages))) {
+    if (!PackageFixture::writeZip(file, files)) {
         fprintf(stderr, "cannot write the package\n");
-        return 1;
+        return false;
     }
     QTextStream(stdout) << "package: " << kPages << " pages, " << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1)
                         << " MB; " << kRuns << " runs, each phase in a fresh process\n";
@@ -222,9 +259,19 @@ int benchmark()
         addRun(series, runPhase(kLoadPhase, file, result), runPhase(kFloorPhase, file, result));
     if (!series.ok) {
         fprintf(stderr, "a run failed\n");
-        return 1;
+        return false;
     }
-    return report(series) ? 0 : 1;
+    return report(title, series);
+}
+
+int benchmark()
+{
+    QTemporaryDir dir;
+    const PackageFixture::Files plain = PackageFixture::generated(kPages);
+    const bool plainMet = measure(dir, QStringLiteral("pages of their own:"), plain);
+    const bool templatedMet = measure(dir, QStringLiteral("every page with a background template:"),
+                                      PackageFixture::withTemplates(plain, formTemplate()));
+    return plainMet && templatedMet ? 0 : 1;
 }
 }
 

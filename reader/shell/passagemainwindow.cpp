@@ -479,6 +479,7 @@ void PassageMainWindow::openOfdFile(const QString& filePath)
     connect(loader, &RdParseOfd::sigProgress, this, &PassageMainWindow::onLoadFileProgress);
     connect(loader, &RdParseOfd::sigSendSign, this, &PassageMainWindow::onSendSign);
     connect(loader, &RdParseOfd::sigParseFailed, this, &PassageMainWindow::onParseFailed);
+    connect(loader, &RdParseOfd::sigRecordsIncomplete, this, &PassageMainWindow::onRecordsIncomplete);
     parseMap.insert(loader, tab);
     loader->startParse(filePath);
 }
@@ -561,6 +562,12 @@ void PassageMainWindow::onParseFailed(QString filePath, QString reason)
     forgetLoader(static_cast<RdParseOfd*>(sender()));
     removeTab(centerWidgets.indexOf(tab));
     showMessage(tr("\"%1\" cannot be opened: %2").arg(filePath, reason));
+}
+
+void PassageMainWindow::onRecordsIncomplete(QString filePath, QString reason)
+{
+    if (loadingTab())
+        showMessage(tr("\"%1\" is shown incomplete: %2").arg(filePath, reason));
 }
 
 void PassageMainWindow::forgetLoader(RdParseOfd* loader)

@@ -105,6 +105,7 @@ private slots:
     void onPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
     void onLoadFileProgress(double value);
     void onParseFailed(QString filePath, QString reason);
+    void onRecordsIncomplete(QString filePath, QString reason);
     void onPageTurn(int page);
     void onZoomChanged(double scale);
     // After a PDF stamp in the current tab: its working copy is verified again and the newest

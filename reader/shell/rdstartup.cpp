@@ -9,6 +9,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <csignal>
+
 namespace {
 const char kWindowIcon[] = ":/icons/source/icons/Plumeta.png";
 const char kTranslation[] = ":/linguist/linguist_cn.qm";
@@ -20,6 +22,9 @@ const char kStyle[] = "macintosh";
 
 void RdStartup::prepareApplication()
 {
+    // A save beyond the file-size limit then fails as a write error, the original untouched,
+    // instead of the signal ending the program with every open document.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
     QApplication::setStyle(QString::fromLatin1(kStyle));
     installTranslation(QString::fromLatin1(kTranslation), QString());

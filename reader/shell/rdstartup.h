@@ -12,7 +12,8 @@ public:
     RdStartup() = delete;
 
     // Window icon, widget style and the Chinese translations (the program's and Qt's own), before
-    // any window exists.
+    // any window exists; SIGXFSZ is ignored, so that writing beyond the file-size limit fails
+    // instead of ending the program.
     static void prepareApplication();
     // arguments as QCoreApplication::arguments gives them; only the first after the program is used.
     // Removes the working roots of ended processes first. Returns the event loop's result, 0 at once

@@ -333,6 +333,12 @@ int DocDataDelegate::signOfd(int page, const QPointF &point, std::unique_ptr<CT_
     seal.setSealPathFile(sealDataPath);
     seal.setSignCertPathFile(cerDataPath);
     seal.setPin(stampPin);
+    // Refused before anything is written.
+    stampErrorText = seal.SigningRefusal();
+    if (!stampErrorText.isEmpty()) {
+        qCWarning(lcReader).noquote() << "Stamp refused:" << stampErrorText;
+        return kRefused;
+    }
     return signEntry(seal, page, point, record);
 }
 
@@ -350,7 +356,9 @@ int DocDataDelegate::signEntry(SealDo &seal, int page, const QPointF &point, std
     const long signedResult = seal.SignDatas(signature->SignedValue.absolutePath, made.get());
     if (signedResult != 0)
         return int(signedResult);
-    made->certStatus = SealDo::VerifyCertsValidity(QString::fromLatin1(made->signCert), made->signCert.size());
+    // The signature value carries the PKCS#12's certificates: its issuers are at hand.
+    made->certStatus = SealDo::VerifySignerCertificate(QString::fromLatin1(made->signCert),
+                                                       QByteArray::fromBase64(made->signCert), 0);
     record = std::move(made);
     return 0;
 }

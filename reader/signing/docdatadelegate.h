@@ -65,7 +65,7 @@ public:
     // `point` is the click from the page's top-left corner (pixels at 96 dpi for OFD, PDF units of
     // the unzoomed page for PDF). 0 signed.
     int stampFile(int page, const QPointF &point);
-    // Why the last PDF stamp failed, for the user; empty after a success.
+    // Why the last stamp failed or was refused, for the user; empty after a success.
     QString stampError() const;
     // Builds and writes the new signature entry; false when a file could not be written.
     bool writeStampFile(int page, const QPointF &point);

@@ -20,9 +20,11 @@ public:
     // The record of the newest signature (the last of the list) after a signing, placed on page; null
     // for an empty list or an empty last field.
     static CT_SealData* newestRecord(const pdf_info_s* info, int page);
+    // A new record with what every signature has: name, rectangle, changes, certificate status,
+    // algorithm, signer chain and signing time; the caller's.
+    static CT_SealData* baseRecord(const pdf_sig_widget_info_s& sig);
 
 private:
-    static CT_SealData* baseRecord(const pdf_sig_widget_info_s& sig);
     static CT_SealData* pageRecord(const pdf_sig_widget_info_s& sig);
 };
 

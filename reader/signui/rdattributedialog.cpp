@@ -3,6 +3,7 @@
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
 #include "CertDetailInfo.h"
+#include "SealChecks.h"
 #include "SealDo.h"
 #include "rdcerttexts.h"
 #include "rdcertificatedialog.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -54,6 +56,19 @@ const int kBoxWidth = 480;
 const int kButtonWidth = 120;
 const int kButtonHeight = 30;
 
+// Chain results of the seal engine.
+const int kCertNotYetValid = 9;
+const int kCertExpired = 10;
+
+// What is said of the seal itself: valid, or why not.
+QString sealState(const CT_SealData& record)
+{
+    const QStringList sealProblems{SealChecks::outsideValidityText(), SealChecks::signerNotListedText(),
+                                   SealChecks::makerSignatureText()};
+    return sealProblems.contains(record.problem) ? QStringLiteral("印章无效（%1）").arg(record.problem)
+                                                 : QStringLiteral("印章有效");
+}
+
 bool isPdf(const CT_SealData& record)
 {
     return record.sealKind == 1;
@@ -80,7 +95,12 @@ QString sealNameText(const CT_SealData& record)
 
 QString identityText(const CT_SealData& record)
 {
-    return record.certStatus == 0 ? QStringLiteral("签名者的身份已验证") : QStringLiteral("签名者的身份尚未被验证");
+    if (record.certStatus == 0)
+        return QStringLiteral("签名者的身份已验证");
+    // The signer's certificate was not yet or no longer valid when the document was signed.
+    if (record.certStatus == kCertNotYetValid || record.certStatus == kCertExpired)
+        return QStringLiteral("签名者的身份无效");
+    return QStringLiteral("签名者的身份尚未被验证");
 }
 
 // The chain's first certificate; the engine's buffers are released before returning.
@@ -243,7 +263,7 @@ void RdAttributeDialog::showSeal(const CT_SealData& record, const QString& signD
     m_tabWidget->setTabEnabled(m_tabWidget->indexOf(m_sealPage), !pdf);
     if (pdf)
         return;
-    m_sealBox->setText(QStringLiteral("印章有效，由 ") + record.sealMaker + QStringLiteral(" 制作\n")
+    m_sealBox->setText(sealState(record) + QStringLiteral("，由 ") + record.sealMaker + QStringLiteral(" 制作\n")
                        + QStringLiteral("印章名称：") + sealNameText(record) + "\n" + QStringLiteral("印章制作日期：")
                        + record.makeDate + "\n" + QStringLiteral("印章有效日期：") + record.validFrom
                        + QStringLiteral("至") + record.validTo + "\n\n" + QStringLiteral("签章日期：") + signDate);
@@ -253,13 +273,15 @@ void RdAttributeDialog::showValidity(const CT_SealData& record, const QString& s
 {
     QString text;
     QString icon = QStringLiteral(":/icons/source/icons/signerror_1.png");
-    if (record.certStatus == 0 && !record.docChanged) {
+    if (record.isValid()) {
         text = record.sealMaker.isEmpty() ? QStringLiteral("签名有效\n")
                                           : QStringLiteral("文档验证有效，由 %1 验证\n").arg(record.sealMaker);
         icon = record.certifyMode == 1 ? QStringLiteral(":/icons/source/icons/certify_22.png")
                                        : QStringLiteral(":/icons/source/icons/signature_1.png");
     } else {
         text = QStringLiteral("签名无效\n");
+        if (!record.problem.isEmpty())
+            text += record.problem + "\n";
     }
     m_statusIcon->setPixmap(QPixmap(icon));
     m_validityBox->setText(text + QStringLiteral("签名时间：%1\n签名算法：%2").arg(signDate, algorithm));

@@ -50,7 +50,7 @@ void RdShowcertificationresults::onShowSealInfo(CT_SealData* record)
 {
     if (!record)
         return;
-    const bool passes = record->certStatus == 0 && !record->docChanged;
+    const bool passes = record->isValid();
     QString icon = QStringLiteral(":/icons/source/icons/signerror_1.png");
     if (passes)
         icon = record->certifyMode == 1 ? QStringLiteral(":/icons/source/icons/certify_22.png")
@@ -62,6 +62,8 @@ void RdShowcertificationresults::onShowSealInfo(CT_SealData* record)
     text += record->docChanged ? QStringLiteral("-文档自签名后已被更改或损坏") : QStringLiteral("-文档自验证后未被修改");
     text += "\n";
     text += record->certStatus != 0 ? QStringLiteral("-签名者的身份不信任\n") : QStringLiteral("-签名者的身份真实可信");
+    if (!record->problem.isEmpty())
+        text += QStringLiteral("\n-") + record->problem;
     m_textLabel->setText(text);
     m_record = record;
 }

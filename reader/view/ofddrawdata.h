@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QPen>
 #include <QPointF>
+#include <QPainterPath>
 #include <QRectF>
-
-class QPainterPath;
+#include <QTransform>
 
 // One drawing record of an OFD page, in page pixels at 96 dpi: made on the loading thread, drawn by
 // the page item that takes it over.
@@ -19,6 +19,9 @@ struct OfdDrawData
 
     explicit OfdDrawData(int kind);
     ~OfdDrawData();
+
+    // A record with the same drawing, for another page; it shares what Qt shares implicitly.
+    OfdDrawData* copy() const;
 
     // The outline to fill and stroke, in item coordinates: `path` when the record has one, else the
     // glyphs put together.
@@ -34,8 +37,13 @@ struct OfdDrawData
     OfdTextOutline glyphs; // the glyph outlines of a converted text
     QPointF pos; // the object's Boundary origin on the page
     QRectF bounds; // (0, 0, Boundary width, Boundary height)
-    QImage image; // already scaled into the box
+    QImage image; // the picture at its own size, drawn scaled over the box
     double opacity = 0.0;
+    // The object's matrix, mapping a text's outline, or the unit square an image then fills, into
+    // item coordinates; identity for the rest, and for images drawn over their whole box.
+    QTransform transform;
+    bool clipped = false;
+    QPainterPath clip; // item coordinates; with `clipped`, nothing is drawn outside it
 
     Q_DISABLE_COPY(OfdDrawData)
 };

@@ -35,6 +35,14 @@ QPoint OfdTextOutline::originAt(int i) const
     return m_placed.at(i).origin;
 }
 
+QRectF OfdTextOutline::boundingRect() const
+{
+    QRectF bounds;
+    for (const Placed& placed : m_placed)
+        bounds |= placed.outline->boundingRect().translated(placed.origin);
+    return bounds;
+}
+
 QPainterPath OfdTextOutline::toPath() const
 {
     QPainterPath path;

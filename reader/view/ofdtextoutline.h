@@ -2,6 +2,7 @@
 #define OFDTEXTOUTLINE_H
 
 #include <QPoint>
+#include <QRectF>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -23,6 +24,8 @@ public:
     const QPainterPath& outlineAt(int i) const;
     QPoint originAt(int i) const;
 
+    // The bounds of every piece at its place, without putting the path together.
+    QRectF boundingRect() const;
     // One path with every piece at its place: what adding each piece's text at its origin to one
     // QPainterPath gives.
     QPainterPath toPath() const;

@@ -445,7 +445,8 @@ void RdCenterWidget::listRecord(CT_SealData* record, int index)
 
 void RdCenterWidget::foldRecord(CT_SealData* record)
 {
-    if (allCertsTrusted && record->certStatus != 0) {
+    // Any record that is not valid for a reason of its own counts as an untrusted signer.
+    if (allCertsTrusted && (record->certStatus != 0 || !record->problem.isEmpty())) {
         allCertsTrusted = false;
         bannerSeal = record;
     }
@@ -553,7 +554,7 @@ void RdCenterWidget::onFinshSignOFD(CT_SealData* sealData, int npageno)
     holder->addCtSealData(sealData);
     const int n = holder->getCtSealData().size();
     leftWidget->addSignatureItem(sealData, npageno, n - 1);
-    if (allCertsTrusted && sealData->certStatus != 0)
+    if (allCertsTrusted && (sealData->certStatus != 0 || !sealData->problem.isEmpty()))
         allCertsTrusted = false;
     if (!anyDocChanged)
         anyDocChanged = sealData->docChanged;
@@ -691,7 +692,9 @@ void RdCenterWidget::onStampFinish(int index, const QPointF& pos)
     settleStampedSeal(index, result == 0);
     if (result != 0)
         QMessageBox::critical(this, QStringLiteral("错误提示"),
-                              tr("The seal could not be placed (error code %1).").arg(result));
+                              docDelegate->stampError().isEmpty()
+                                  ? tr("The seal could not be placed (error code %1).").arg(result)
+                                  : docDelegate->stampError());
     // The main window verifies a PDF working copy again and lists the new signature.
     if (documentType == Pdf)
         emit signals_SignFinsh(docDelegate->getTempPath());

@@ -28,6 +28,10 @@ RdDocScene::~RdDocScene()
 
 void RdDocScene::init()
 {
+    // The default tree index files every item under each of its cells, and its cells shrink as
+    // items grow in number: pages of many objects made it grow with the square of their count.
+    // Without an index a paint tests each item's bounds, which grows with the count alone.
+    setItemIndexMethod(NoIndex);
     m_rootItem = new RdRootItem;
     m_rootItem->setZValue(0);
     addItem(m_rootItem);

@@ -25,19 +25,20 @@ const int kSignaturePage = 1;
 const int kSignatureButton = 1;
 const QColor kEdgeColor(200, 200, 200);
 
-// OFD records carry the signer certificate as Base64 DER, PDF records the signer's chain as PEM, signer first.
+// PDF records carry the signer's chain as PEM, signer first; OFD records the signer certificate in
+// Base64, of DER or of the PEM text the signature value holds.
 QString signerName(const QByteArray& certificate)
 {
-    const QSslCertificate signer = certificate.contains("-----BEGIN")
-        ? QSslCertificate::fromData(certificate, QSsl::Pem).value(0)
-        : QSslCertificate(QByteArray::fromBase64(certificate), QSsl::Der);
+    const QByteArray bytes = certificate.contains("-----BEGIN") ? certificate : QByteArray::fromBase64(certificate);
+    const QSslCertificate signer = bytes.contains("-----BEGIN") ? QSslCertificate::fromData(bytes, QSsl::Pem).value(0)
+                                                                : QSslCertificate(bytes, QSsl::Der);
     return signer.subjectInfo(QSslCertificate::CommonName).value(0);
 }
 
 // 0 invalid, 1 certified, 2 signed: the kinds of the tool bar's signature badge.
 int signKind(const CT_SealData& seal)
 {
-    if (seal.docChanged || seal.certStatus != 0)
+    if (!seal.isValid())
         return 0;
     return seal.certifyMode != 0 ? 1 : 2;
 }
@@ -111,10 +112,13 @@ void RdLeftToolWidget::addSignatureItem(CT_SealData* sealData, int page, int ind
     const QString checkTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
     ++m_entryCount;
     const QString signer = signerName(sealData->signCert);
+    QString status = kind == 0 ? tr("Invalid signaturet") : tr("Valid verified document");
+    if (kind == 0 && !sealData->problem.isEmpty())
+        status += QStringLiteral("：") + sealData->problem;
 
     const QStringList texts{
         sealData->certifyMode != 0 ? QString("由 %1 验证").arg(signer) : tr("Signed by %1").arg(signer),
-        kind == 0 ? tr("Invalid signaturet") : tr("Valid verified document"),
+        status,
         tr("Signature details"),
         tr("Last inspection time %1").arg(checkTime),
         tr("Area:S%1 is on the %2 page").arg(m_entryCount).arg(page + 1),

@@ -31,6 +31,13 @@ void RdOfdBaseItem::setDrawData(OfdDrawData* data)
         return;
     prepareGeometryChange();
     m_rect = data->bounds;
+    // A matrix may draw beyond the box: the item covers what it draws.
+    if (!data->transform.isIdentity()) {
+        const QRectF drawn = data->kind == OfdDrawData::Image ? QRectF(0, 0, 1, 1)
+                             : data->path                     ? data->path->boundingRect()
+                                                              : data->glyphs.boundingRect();
+        m_rect |= data->transform.mapRect(drawn);
+    }
     setPos(data->pos);
 }
 
@@ -52,6 +59,13 @@ void RdOfdBaseItem::setScaleR(double scale)
 const OfdDrawData* RdOfdBaseItem::drawData() const
 {
     return m_data;
+}
+
+void RdOfdBaseItem::prepare(QPainter* painter) const
+{
+    if (m_data->clipped)
+        painter->setClipPath(m_data->clip, Qt::IntersectClip);
+    painter->setTransform(m_data->transform, true);
 }
 
 void RdOfdBaseItem::paintOutline(QPainter* painter, const QPainterPath& outline) const

@@ -29,6 +29,8 @@ public:
 protected:
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
+    // Clips the painter to the record's clip and then applies the record's matrix.
+    void prepare(QPainter* painter) const;
     // Fills and strokes the record's outline as its flags ask.
     void paintOutline(QPainter* painter, const QPainterPath& outline) const;
 

@@ -12,21 +12,39 @@
 #include "UnitTool.h"
 #include "ofddrawdata.h"
 #include "rdlog.h"
+#include "rdofdpicture.h"
 #include "rdofdtextlayout.h"
 
 #include <QBrush>
 #include <QImage>
+#include <QImageReader>
 #include <QPainterPath>
 #include <QPen>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVector>
 
+#include <cmath>
 #include <limits>
 
 namespace {
 const double kMinLineWidth = 1e-7;
 const double kDefaultLineWidth = 0.12;
+const double kPixelsPerMM = 96 / 25.4;
+const double kSmallestScale = 1e-9;
+
+QTransform pixelMatrix(const QTransform& mm, double linearScale)
+{
+    return QTransform(mm.m11() * linearScale, mm.m12() * linearScale, mm.m21() * linearScale,
+                      mm.m22() * linearScale, mm.dx() * kPixelsPerMM, mm.dy() * kPixelsPerMM);
+}
+
+// The size a matrix gives to unit lengths, as a mean over both directions.
+double scaleOf(const QTransform& matrix)
+{
+    return std::sqrt(std::fabs(matrix.m11() * matrix.m22() - matrix.m12() * matrix.m21()));
+}
 
 struct PathWalk
 {
@@ -34,7 +52,8 @@ struct PathWalk
     QList<QPointF> points;
     bool expectX = false;
     bool expectY = false;
-    int x = 0;
+    double x = 0; // millimetres, until its y comes
+    QTransform toBoundary;
 };
 
 RdOfdConverter::PathType commandOf(const QStringRef& token)
@@ -53,13 +72,14 @@ RdOfdConverter::PathType commandOf(const QStringRef& token)
 // Coordinates alternate x and y from the first move on; before it they are ignored.
 void addCoordinate(PathWalk& walk, const QStringRef& token)
 {
-    const int value = UnitTool::mmToPixel(token.toDouble());
+    const double value = token.toDouble();
     if (walk.expectX) {
         walk.x = value;
         walk.expectX = false;
         walk.expectY = true;
     } else if (walk.expectY) {
-        walk.points.append(QPointF(walk.x, value));
+        const QPointF point = walk.toBoundary.map(QPointF(walk.x, value));
+        walk.points.append(QPointF(UnitTool::mmToPixel(point.x()), UnitTool::mmToPixel(point.y())));
         walk.expectY = false;
         walk.expectX = true;
     }
@@ -105,9 +125,17 @@ void RdOfdConverter::drawCtText(const CT_Text* text, QList<OfdDrawData*>& list) 
     setGeometry(data, text->Boundary);
     data->opacity = text->Alpha / 255.0;
     data->pen = QPen(data->strokeColor);
+    setClip(data, *text);
     if (!text->TextCodes)
         return;
-    const RdOfdTextLayout layout(*text, fontNameOf(*text));
+    // Glyphs are made at the size the matrix gives them; the rest of the matrix applies when drawing.
+    QTransform matrix;
+    double scale = 1.0;
+    if (matrixOf(text->CTM, matrix) && scaleOf(matrix) > kSmallestScale) {
+        scale = scaleOf(matrix);
+        data->transform = pixelMatrix(matrix, 1 / scale);
+    }
+    const RdOfdTextLayout layout(*text, fontNameOf(*text), scale);
     for (const TextCode* run : *text->TextCodes) {
         if (run)
             layout.addRun(*run, m_glyphs, &data->glyphs);
@@ -125,13 +153,18 @@ void RdOfdConverter::drawCtPath(const CT_Path* path, QList<OfdDrawData*>& list) 
     data->strokeColor = ctColorToQColor(path->StrokeColor);
     data->fillColor = ctColorToQColor(path->FillColor);
     data->path = new QPainterPath;
+    data->path->setFillRule(path->Rule == QLatin1String("Even-Odd") ? Qt::OddEvenFill : Qt::WindingFill);
     if (path->AbbreviatedData.isNull())
         return;
+    QTransform matrix;
+    const bool transformed = matrixOf(path->CTM, matrix);
     const double width = path->LineWidth > kMinLineWidth ? path->LineWidth : kDefaultLineWidth;
     setGeometry(data, path->Boundary);
-    data->pen = QPen(QBrush(data->strokeColor, Qt::SolidPattern), UnitTool::mmToPixel(width), Qt::SolidLine,
-                     Qt::SquareCap, Qt::BevelJoin);
-    walkPath(path->AbbreviatedData, data->path);
+    setClip(data, *path);
+    data->pen = QPen(QBrush(data->strokeColor, Qt::SolidPattern),
+                     UnitTool::mmToPixel(transformed ? width * scaleOf(matrix) : width), Qt::SolidLine, Qt::SquareCap,
+                     Qt::BevelJoin);
+    walkPath(path->AbbreviatedData, data->path, matrix);
 }
 
 void RdOfdConverter::drawCtImage(const CT_Image* image, QList<OfdDrawData*>& list) const
@@ -140,13 +173,16 @@ void RdOfdConverter::drawCtImage(const CT_Image* image, QList<OfdDrawData*>& lis
         return;
     OfdDrawData* data = newRecord(OfdDrawData::Image, list);
     setGeometry(data, image->Boundary);
+    setClip(data, *image);
+    // With a matrix the picture fills the unit square that the matrix maps into the box.
+    QTransform matrix;
+    if (matrixOf(image->CTM, matrix))
+        data->transform = pixelMatrix(matrix, kPixelsPerMM);
     const CT_MultiMedia* media = resolve<CT_MultiMedia>(image->ResourceID);
     if (!media)
         return;
-    const QImage picture(media->MediaFile);
-    if (picture.isNull())
-        return;
-    data->image = picture.scaled(data->bounds.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Kept at its own size: the item scales it into the box as it paints.
+    data->image = RdOfdPicture::load(media->MediaFile);
 }
 
 QColor RdOfdConverter::ctColorToQColor(const CT_Color* color) const
@@ -213,9 +249,48 @@ void RdOfdConverter::setGeometry(OfdDrawData* data, const ST_Box& boundary)
     data->bounds = QRectF(0, 0, UnitTool::mmToPixel(boundary.width), UnitTool::mmToPixel(boundary.height));
 }
 
-void RdOfdConverter::walkPath(const QString& data, QPainterPath* path)
+// Clips intersect; the areas of one clip join. A clip without path areas clips nothing.
+void RdOfdConverter::setClip(OfdDrawData* data, const CT_GraphicUnit& unit)
+{
+    for (const CT_Clip& clip : unit.Clips) {
+        QPainterPath joined;
+        for (const CT_Clip::Area& area : clip.Areas) {
+            QTransform matrix;
+            matrixOf(area.CTM, matrix);
+            QPainterPath outline;
+            const ST_Box& box = area.Boundary;
+            walkPath(area.AbbreviatedData, &outline, matrix * QTransform::fromTranslate(box.x, box.y));
+            outline.closeSubpath();
+            joined = joined.united(outline);
+        }
+        if (clip.Areas.isEmpty())
+            continue;
+        data->clip = data->clipped ? data->clip.intersected(joined) : joined;
+        data->clipped = true;
+    }
+}
+
+bool RdOfdConverter::matrixOf(const ST_Array& ctm, QTransform& matrix)
+{
+    QVector<double> m;
+    for (const QString& entry : ctm.values) {
+        bool ok = false;
+        const double value = entry.toDouble(&ok);
+        if (!entry.isEmpty() && (!ok || !std::isfinite(value)))
+            return false;
+        if (!entry.isEmpty())
+            m.append(value);
+    }
+    if (m.size() != 6)
+        return false;
+    matrix = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    return true;
+}
+
+void RdOfdConverter::walkPath(const QString& data, QPainterPath* path, const QTransform& toBoundary)
 {
     PathWalk walk;
+    walk.toBoundary = toBoundary;
     // Single spaces separate the tokens; two in a row give an empty token, which reads as 0.
     for (const QStringRef& token : data.splitRef(QLatin1Char(' '))) {
         const PathType command = commandOf(token);

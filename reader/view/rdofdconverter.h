@@ -8,12 +8,15 @@
 #include <QPointF>
 
 class CT_Color;
+class CT_GraphicUnit;
 class CT_Image;
 class CT_Path;
 class CT_Text;
 class ID_Table;
 class QPainterPath;
 class QString;
+class QTransform;
+class ST_Array;
 struct OfdDrawData;
 struct ST_Box;
 struct ST_ID;
@@ -47,7 +50,12 @@ private:
     QString fontNameOf(const CT_Text& text) const;
     static OfdDrawData* newRecord(int kind, QList<OfdDrawData*>& list);
     static void setGeometry(OfdDrawData* data, const ST_Box& boundary);
-    static void walkPath(const QString& data, QPainterPath* path);
+    static void setClip(OfdDrawData* data, const CT_GraphicUnit& unit);
+    // Builds the outline in whole pixels of the Boundary space; `toBoundary` maps the data's
+    // millimetres there first.
+    static void walkPath(const QString& data, QPainterPath* path, const QTransform& toBoundary);
+    // The six entries of a full matrix; false for any other array.
+    static bool matrixOf(const ST_Array& ctm, QTransform& matrix);
 
     const ID_Table* m_ids;
     mutable RdGlyphCache m_glyphs; // filled while converting; only a cache, so the conversions stay const

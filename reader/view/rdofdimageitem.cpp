@@ -21,5 +21,7 @@ void RdOfdImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         return;
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
-    painter->drawImage(boundingRect(), data->image, QRectF(data->image.rect()));
+    const QRectF target = data->transform.isIdentity() ? boundingRect() : QRectF(0, 0, 1, 1);
+    prepare(painter);
+    painter->drawImage(target, data->image, QRectF(data->image.rect()));
 }

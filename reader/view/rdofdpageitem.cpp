@@ -13,6 +13,8 @@
 RdOfdPageItem::RdOfdPageItem(QGraphicsObject* parent)
     : RdPageItem(parent)
 {
+    // Nothing of the page's content shows outside the page.
+    setFlag(QGraphicsItem::ItemClipsChildrenToShape);
 }
 
 void RdOfdPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

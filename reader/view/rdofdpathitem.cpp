@@ -21,6 +21,7 @@ void RdOfdPathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const OfdDrawData* data = drawData();
     if (!data || !data->path)
         return;
+    prepare(painter);
     paintOutline(painter, *data->path);
     // An outline that is neither filled nor stroked still shows as a thin black line.
     if (!data->fill && !data->stroke)

@@ -21,6 +21,7 @@ void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (!data || (!data->fill && !data->stroke))
         return;
     painter->setOpacity(data->opacity);
+    prepare(painter);
     // Put together for this paint only: the record keeps its glyphs shared and compact.
     paintOutline(painter, data->outline());
 }

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class CT_Text;
 class OfdTextOutline;
@@ -16,8 +17,9 @@ class TextCode;
 class RdOfdTextLayout
 {
 public:
-    // fontName is the FontName of the text's font resource, empty when the text has none.
-    RdOfdTextLayout(const CT_Text& text, const QString& fontName);
+    // fontName is the FontName of the text's font resource, empty when the text has none. Every
+    // length of the text (size, positions, advances) is laid out multiplied by scale.
+    RdOfdTextLayout(const CT_Text& text, const QString& fontName, double scale = 1.0);
 
     // The font each run starts from.
     QFont runFont() const;
@@ -30,6 +32,8 @@ public:
     static bool bDeltaX(const ST_Array& array);
     // True when the array is empty or an entry reads as zero.
     static bool bDeltay(const ST_Array& array);
+    // The entries of a spacing list; the empty ones that repeated blanks leave are no entries.
+    static QStringList entriesOf(const ST_Array& array);
     // The family to ask for in place of an embedded subset's font name.
     static QString familyOf(const QString& fontName);
 
@@ -37,11 +41,12 @@ private:
     void addVertical(const TextCode& run, const QFont& font, RdGlyphCache& cache, OfdTextOutline* outline) const;
     void addWholeRun(const TextCode& run, QFont font, RdGlyphCache& cache, OfdTextOutline* outline) const;
     void addPerCharacter(const TextCode& run, const QFont& font, RdGlyphCache& cache, OfdTextOutline* outline) const;
+    void addBothWays(const TextCode& run, const QFont& font, RdGlyphCache& cache, OfdTextOutline* outline) const;
     int pixelSize() const;
-    double ctmScale() const;
 
     const CT_Text& m_text;
     QString m_family;
+    double m_scale;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #define RDPARSEOFD_H
 
 #include "OFD.h"
+#include "OFDParser.h"
 #include "Signatures.h"
 #include "ofddrawdata.h"
 #include "pageinfo.h"
@@ -38,8 +39,13 @@ class RdParseOfd : public QObject
     Q_OBJECT
     Q_DISABLE_COPY(RdParseOfd)
 public:
+    // A page draws at most this many objects; the rest are left out and the page shown incomplete.
+    static constexpr int kMaxPageObjects = OFDParser::kMaxPageObjects;
+    // Reads the package whose "OFD.xml" is at the path; null when it cannot be read.
+    using PackageReader = OFD* (*)(const QString& ofdXmlPath);
+
     // Selectors of SealDo::DigestFile.
-    enum HashAlgorithm { HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3, HashSha224 = 4 };
+    enum HashAlgorithm { HashUnknown = -1, HashSm3 = 0, HashMd5 = 1, HashSha1 = 2, HashSha256 = 3 };
 
     // The loader moves itself to its thread, so parent must be null.
     explicit RdParseOfd(QObject* parent = nullptr);
@@ -48,11 +54,22 @@ public:
     // Queues the load of the file to the worker thread and returns at once. One file per loader.
     void startParse(const QString& filePath);
 
-    // The digest selector for a References CheckMethod; unknown names give SHA-224.
+    // The digest selector for a References CheckMethod, named or given by its object identifier;
+    // HashUnknown for any other: such files cannot be checked, with no other digest in its place.
     static int GetHashAlgorithm(const QString& method);
     // True when a file the record's signature covers no longer matches its recorded digest. A file
-    // the package reader kept out of the package (an empty path) counts as changed.
+    // the package reader kept out of the package (an empty path) counts as changed; files under an
+    // unknown digest method do not.
     static bool VerifySeal(const CT_SealData* sealData);
+    // Replaces the package parser of every loader (null restores it); lets tests make reading fail.
+    static void setPackageReader(PackageReader reader);
+    // False when the record's covered files are digested by a method that is not known.
+    static bool canCheckFiles(const CT_SealData* sealData);
+    // Why an entry is not valid, for the user: its value is of a format that is not read, its
+    // files are missing, its files' digest method is not known.
+    static QString unsupportedText();
+    static QString missingFilesText();
+    static QString unknownDigestText();
 
 signals:
     void sigOfdToDoc(const QString& filePath);
@@ -67,17 +84,22 @@ signals:
     void sigPageFinish(PageInfo* page, QList<OfdDrawData*> dataList);
     // Percent, only for documents of more than 30 pages.
     void sigProgress(double value);
-    // The file cannot be shown: not a regular file, not an OFD package, or a package without pages.
+    // The file cannot be shown: not a regular file, not an OFD package, a package without pages,
+    // one that does not fit the free space of the working folder, or memory ran out reading it.
     // Nothing else is emitted for the file and its working folder is gone again.
     void sigParseFailed(QString filePath, QString reason);
+    // Once per document, with its first page that has more than kMaxPageObjects objects; the page
+    // still arrives, with the records of its first kMaxPageObjects objects.
+    void sigRecordsIncomplete(QString filePath, QString reason);
 
 private slots:
     void onStartOfdToDoc(const QString& filePath);
 
 private:
+    void load(const QString& filePath);
     // The model read from the file, or null with the reason in `failure`; `tempPath` names the
     // working folder, which is removed again on failure.
-    OFD* unzipFile(const QString& filePath, QString& tempPath, QString& failure) const;
+    OFD* unzipFile(const QString& filePath, QString& tempPath, QString& failure);
     void loadPages(const QSharedPointer<OFD>& model, const QString& filePath, const QString& tempPath);
     bool cancelled() const;
 
@@ -85,12 +107,14 @@ private:
     static OFD* readPackage(const QString& filePath, const QString& folder, QString& failure);
     static QString readProblem(const OFD* root);
     static QSizeF pageSize(const Page* page, const Document* document);
-    static QList<OfdDrawData*> pageRecords(const Page* page, const RdOfdConverter& converter);
-    static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex);
-    static CT_SealData* sealRecord(const CT_Signature* entry);
+    // Every entry of the list whose stamp is on this page, and on the first page every entry that
+    // names none of the document's pages.
+    static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex, int pageCount);
+    static CT_SealData* sealRecord(const CT_Signature* entry, int pageIndex);
 
     QThread* m_thread; // owned; the loader lives in it
     std::atomic<bool> m_cancelled{false};
+    QString m_ownFolder; // the working folder while it is still the loader's to remove
 };
 
 #endif

@@ -26,9 +26,9 @@ void keepMessage(fz_context* ctx, char* message)
     fz_strlcpy(message, fz_caught_message(ctx), kMessageSize);
 }
 
-float firstPageTop(fz_context* ctx, fz_document* doc)
+float pageTop(fz_context* ctx, fz_document* doc, int number)
 {
-    fz_page* page = fz_load_page(ctx, doc, 0);
+    fz_page* page = fz_load_page(ctx, doc, number);
     fz_rect bounds = fz_empty_rect;
     fz_try(ctx) bounds = fz_bound_page(ctx, page);
     fz_always(ctx) fz_drop_page(ctx, page);
@@ -54,11 +54,21 @@ OpenStep openDocument(fz_context* ctx, const char* path, fz_document** doc, int*
         *count = fz_count_pages(ctx, *doc);
         step = Measuring;
         if (*count >= 1)
-            *top = firstPageTop(ctx, *doc);
+            *top = pageTop(ctx, *doc, 0);
         step = Opened;
     }
     fz_catch(ctx) keepMessage(ctx, message);
     return step;
+}
+
+// The page's upper edge, 0 when it cannot be loaded.
+float loadedPageTop(fz_context* ctx, fz_document* doc, int number)
+{
+    float top = 0;
+    fz_var(top);
+    fz_try(ctx) top = pageTop(ctx, doc, number);
+    fz_catch(ctx) top = 0;
+    return top;
 }
 
 // The page count, -1 with the message when it cannot be had.
@@ -210,6 +220,11 @@ int RdPdfDocument::pageCount() const
 int RdPdfDocument::firstPageHeight() const
 {
     return m_firstPageHeight;
+}
+
+int RdPdfDocument::pageHeight(int page) const
+{
+    return m_ctx && m_doc ? UnitTool::toInt(loadedPageTop(m_ctx, m_doc, page)) : 0;
 }
 
 fz_context* RdPdfDocument::context() const

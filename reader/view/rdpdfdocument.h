@@ -38,6 +38,8 @@ public:
     int pageCount() const;
     // The integer part of the first page's upper edge, in PDF units; every page uses it.
     int firstPageHeight() const;
+    // The integer part of that page's upper edge, as firstPageHeight; 0 when it cannot be loaded.
+    int pageHeight(int page) const;
     fz_context* context() const;
     fz_document* document() const;
 

@@ -3,15 +3,15 @@
 // Glyphs are painted from shapes only, never from fonts, so they read the same in every language
 // and need no font or display at build time.
 
+#include "resourcefile.h"
+
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QTextStream>
 #include <QtMath>
 
 #include <cstdio>
@@ -566,18 +566,12 @@ bool writeIcon(const QDir& root, const Icon& icon)
     return QDir().mkpath(QFileInfo(path).path()) && image.save(path, "PNG");
 }
 
-bool writeResourceFile(const QDir& root)
+QStringList iconFiles()
 {
-    QFile file(root.filePath(QStringLiteral("icons.qrc")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out << "<RCC>\n  <qresource prefix=\"/icons\">\n";
+    QStringList files;
     for (const Icon& icon : icons())
-        out << "    <file>source/icons/" << icon.path << "</file>\n";
-    out << "  </qresource>\n</RCC>\n";
-    out.flush();
-    return out.status() == QTextStream::Ok && file.error() == QFile::NoError;
+        files << QStringLiteral("source/icons/") + QLatin1String(icon.path);
+    return files;
 }
 
 }  // namespace
@@ -595,7 +589,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!writeResourceFile(root)) {
+    if (!writeResourceFile(root, QStringLiteral("icons.qrc"), QStringLiteral("/icons"), iconFiles())) {
         std::fprintf(stderr, "cannot write icons.qrc\n");
         return 1;
     }

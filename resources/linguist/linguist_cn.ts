@@ -82,6 +82,10 @@
         <source>&quot;%1&quot; cannot be opened: %2</source>
         <translation>“%1”无法打开：%2</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is shown incomplete: %2</source>
+        <translation>“%1”显示不完整：%2</translation>
+    </message>
 </context>
 <context>
     <name>RdCenterWidget</name>

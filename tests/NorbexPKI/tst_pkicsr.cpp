@@ -223,6 +223,8 @@ void TestPkiCsr::pastedRequests_data()
     QTest::newRow("no BEGIN line") << body + "\n" + footer << -1;
     QTest::newRow("body of 99") << header + "\n" + body.left(99) + footer << -1;
     QTest::newRow("nothing") << QByteArray() << -1;
+    QTest::newRow("line breaks only") << QByteArray(102, '\n') << -1;
+    QTest::newRow("line breaks between the armour lines") << header + QByteArray(120, '\n') + footer << -1;
 }
 
 void TestPkiCsr::pastedRequests()

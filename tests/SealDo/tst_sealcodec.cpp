@@ -360,6 +360,7 @@ void TestSealCodec::otherVersion()
 {
     const QByteArray seal = TestSeal::versionFour();
     const QByteArray signature = TestSignedValue::versionFour();
+    QVERIFY(seal.startsWith('\x30') && signature.startsWith('\x30'));
     QVERIFY(!decodesAsSeal(seal));
     QVERIFY(!decodesAsSignature(signature));
     QVERIFY(!decodesAsSignature(seal));

@@ -142,7 +142,7 @@ void TestSealReading::readsSignedValue()
     QCOMPARE(record.picHeight, 30);
     QCOMPARE(pngSize(record.picPath), QSize(151, 113));
     QVERIFY(WorkRoot::contains(record.picPath));
-    QCOMPARE(record.sealCert, QByteArray("seal maker certificate").toBase64());
+    QCOMPARE(record.sealCert, TestSeal::maker().certificate().der().toBase64());
     QCOMPARE(QByteArray::fromBase64(record.signCert), m_signer.signer.certificate().pem());
 }
 

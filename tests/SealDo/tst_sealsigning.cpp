@@ -177,7 +177,7 @@ void TestSealSigning::signsFolder()
     QVERIFY(WorkRoot::contains(record.picPath));
     QCOMPARE(QImageReader(record.picPath).size(), QSize(160, 160));
     QVERIFY(!record.makeDate.isEmpty());
-    QCOMPARE(record.sealCert, QByteArray("seal maker certificate").toBase64());
+    QCOMPARE(record.sealCert, TestSeal::maker().certificate().der().toBase64());
     const QByteArray chain = m_signer.signer.certificate().pem() + m_signer.root.certificate().pem();
     QCOMPARE(QByteArray::fromBase64(record.signCert), chain);
 

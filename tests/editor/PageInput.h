@@ -76,6 +76,18 @@ inline bool near(const QImage& image, QPoint at, const QColor& colour, int toler
         && qAbs(found.blue() - colour.blue()) <= tolerance;
 }
 
+// True when some pixel of the area is within `tolerance` of the colour.
+inline bool hasColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 60)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (near(image, QPoint(x, y), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
+}
+
 }
 
 #endif

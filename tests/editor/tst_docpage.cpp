@@ -31,17 +31,6 @@ TempCanvas* canvasOf(DocPage* page)
     return nullptr;
 }
 
-bool hasColour(const QImage& image, const QRect& area, const QColor& colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (near(image, QPoint(x, y), colour, 60))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Something drawn there in black, antialiased or not.
 bool hasInk(const QImage& image, const QRect& area)
 {
@@ -194,9 +183,10 @@ void TestDocPage::drawingAFrame_data()
     QTest::addColumn<bool>("withSettings");
     QTest::addColumn<int>("layer");
     QTest::addColumn<double>("z");
-    QTest::newRow("no insert settings: body") << false << int(DocPage::Body) << 0.0;
-    QTest::newRow("type 1 on the body") << true << int(DocPage::Body) << 0.0;
-    QTest::newRow("type 1 in the foreground") << true << int(DocPage::Foreground) << 1000.0;
+    QTest::addColumn<bool>("text");
+    QTest::newRow("no insert settings: a text frame on the body") << false << int(DocPage::Body) << 0.0 << true;
+    QTest::newRow("type 1 on the body") << true << int(DocPage::Body) << 0.0 << false;
+    QTest::newRow("type 1 in the foreground") << true << int(DocPage::Foreground) << 1000.0 << false;
 }
 
 void TestDocPage::drawingAFrame()
@@ -204,6 +194,7 @@ void TestDocPage::drawingAFrame()
     QFETCH(bool, withSettings);
     QFETCH(int, layer);
     QFETCH(double, z);
+    QFETCH(bool, text);
     if (withSettings)
         page->setInsertBlockType(DocPage::InsertBlockInfo(static_cast<DocPage::Layer>(layer), 1));
     page->setBlockFlag(DocPage::ReadyToDraw);
@@ -218,7 +209,8 @@ void TestDocPage::drawingAFrame()
     QCOMPARE(drawn.first()->size(), QSizeF(100, 50));
     QCOMPARE(drawn.first()->GetBlockChange(), 1);
     QCOMPARE(drawn.first()->zValue(), z);
-    QVERIFY(!drawn.first()->widget());
+    QCOMPARE(drawn.first()->isTextBlock(), text);
+    QCOMPARE(bool(drawn.first()->widget()), text);
 }
 
 void TestDocPage::blueRectangleWhileDrawing()
@@ -300,7 +292,9 @@ void TestDocPage::lineDrawingMode()
     release(page.get(), QPoint(700, 900));
     QCOMPARE(created.count(), 1);
     QCOMPARE(created.first(), (QList<QVariant>{QPointF(600, 900), QPointF(700, 900)}));
-    QVERIFY(!hasInk(page->grab().toImage(), QRect(649, 899, 3, 3)));
+    // The rubber band is gone; the line stays as a path frame.
+    QCOMPARE(blocksOf(page->getBodyLayer()).size(), 2);
+    QVERIFY(blocksOf(page->getBodyLayer()).last()->isPathBlock());
 
     page->onChangeDrawStatus(false);
     QVERIFY(!canvas->isVisible());

@@ -1,4 +1,5 @@
 #include "CT_DocInfo.h"
+#include "EditorProbe.h"
 #include "PageInput.h"
 #include "WorkRoot.h"
 #include "docblock.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 
 using namespace PageInput;
+using namespace EditorProbe;
 
 namespace {
 const QRegularExpression kDocId(QStringLiteral("^[0-9a-f]{32}$"));
@@ -35,25 +37,6 @@ int modeOf(const QString& path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QAction* actionNamed(QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-// What ImageMagick reads of an image file: "FORMAT WxH".
-QString identify(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), path});
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 }
 

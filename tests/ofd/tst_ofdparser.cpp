@@ -100,6 +100,9 @@ private slots:
     void sampleDocumentInfo();
     void sampleResourcesAndPages();
     void locationsLeavingThePackage();
+    void rootLocations();
+    void caseBlindLocations_data();
+    void caseBlindLocations();
     void invalidLayerTypeLeavesNullRoot();
     void brokenFiles_data();
     void brokenFiles();
@@ -281,6 +284,78 @@ void TestOFDParser::locationsLeavingThePackage()
     QCOMPARE(ParsedPackage::referencePaths(list->SignatureEntries->at(1)), QStringList{""});
     QCOMPARE(inside->SignedInfo->Seal->BaseLoc.absolutePath, QString(""));
     QCOMPARE(inside->SignedValue.absolutePath, QString(""));
+}
+
+// Locations beginning with "/" name files from the package root wherever they stand; a file that
+// only exists relative to the referring file (as older packages meant it) is still found.
+void TestOFDParser::rootLocations()
+{
+    Files package = PackageFixture::onePage(
+        "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\">"
+        "<ofd:MediaFile>/Doc_0/Res/seal.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+        "<ofd:Layer><ofd:ImageObject ID=\"20\" ResourceID=\"8\"/></ofd:Layer>");
+    package["OFD.xml"] = ofdXml(PackageFixture::docBody("/Doc_0/Document.xml", "/Doc_0/Signs/Signatures.xml"));
+    package["Doc_0/Res/seal.png"] = "png";
+    package["Doc_0/Signs/Signatures.xml"] =
+        PackageFixture::xml("Signatures", QString(),
+                            "<ofd:Signature ID=\"1\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>"
+                            "<ofd:Signature ID=\"2\" BaseLoc=\"/Sign_1/Signature.xml\"/>"
+                            "<ofd:Signature ID=\"3\" BaseLoc=\"/../outside/Signature.xml\"/>");
+    package["Doc_0/Signs/Sign_0/Signature.xml"] = PackageFixture::signatureFile(
+        "<ofd:References><ofd:Reference FileRef=\"/Doc_0/Pages/Page_0/Content.xml\"/></ofd:References>"
+        "<ofd:Seal><ofd:BaseLoc>/Doc_0/Signs/Sign_0/Seal.esl</ofd:BaseLoc></ofd:Seal>",
+        "<ofd:SignedValue>/Doc_0/Signs/Sign_0/SignedValue.dat</ofd:SignedValue>");
+    package["Doc_0/Signs/Sign_1/Signature.xml"] = PackageFixture::signatureFile(QString());
+    Files files = PackageFixture::movedTo("pkg/", package);
+    files["outside/Signature.xml"] = PackageFixture::signatureFile(QString());
+
+    const ParsedPackage parsed(files, "pkg/OFD.xml");
+    QVERIFY(parsed.document());
+    const QString root = parsed.folder() + "/pkg";
+    QCOMPARE(parsed.document()->PublicResources->first()->MultiMedias->first()->MediaFile,
+             root + "/Doc_0/Res/seal.png");
+    const QVector<CT_Signature *> &entries = *parsed.signatures()->SignatureEntries;
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0]->BaseLoc.absolutePath, root + "/Doc_0/Signs/Sign_0/Signature.xml");
+    const Signature *signature = entries[0]->SignatureList->first();
+    QVERIFY(signature && signature->SignedInfo);
+    QCOMPARE(ParsedPackage::referencePaths(entries[0]), QStringList{root + "/Doc_0/Pages/Page_0/Content.xml"});
+    QCOMPARE(signature->SignedInfo->Seal->BaseLoc.absolutePath, root + "/Doc_0/Signs/Sign_0/Seal.esl");
+    QCOMPARE(signature->SignedValue.absolutePath, root + "/Doc_0/Signs/Sign_0/SignedValue.dat");
+    QCOMPARE(entries[1]->BaseLoc.absolutePath, root + "/Doc_0/Signs/Sign_1/Signature.xml");
+    QVERIFY(entries[1]->SignatureList->first());
+    QCOMPARE(entries[2]->BaseLoc.absolutePath, QString(""));
+    QVERIFY(!entries[2]->SignatureList->first());
+}
+
+void TestOFDParser::caseBlindLocations_data()
+{
+    QTest::addColumn<QStringList>("onDisk");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exact") << QStringList{"Doc_0/Res/image_4.jpeg", "DOC_0/Res/Image_4.JPEG"}
+                           << "Doc_0/Res/image_4.jpeg";
+    QTest::newRow("one case-variant") << QStringList{"DOC_0/Res/Image_4.JPEG"} << "DOC_0/Res/Image_4.JPEG";
+    QTest::newRow("two case-variants") << QStringList{"DOC_0/Res/Image_4.JPEG", "Doc_0/RES/image_4.JPEG"}
+                                       << "";
+}
+
+void TestOFDParser::caseBlindLocations()
+{
+    QFETCH(QStringList, onDisk);
+    QFETCH(QString, expected);
+    Files files = PackageFixture::onePage(
+        "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\">"
+        "<ofd:MediaFile>image_4.jpeg</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias>",
+        "<ofd:Layer><ofd:ImageObject ID=\"20\" ResourceID=\"8\"/></ofd:Layer>");
+    for (const QString &name : onDisk)
+        files[name] = "jpeg";
+    if (expected.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Several files match .*image_4.jpeg"));
+    const ParsedPackage parsed(files);
+    const QString found = parsed.document()->PublicResources->first()->MultiMedias->first()->MediaFile;
+    const QString folder = parsed.folder() + "/";
+    QCOMPARE(found, folder + (expected.isEmpty() ? QString("Doc_0/Res/image_4.jpeg") : expected));
+    QCOMPARE(QFileInfo(found).isFile(), !expected.isEmpty());
 }
 
 void TestOFDParser::invalidLayerTypeLeavesNullRoot()

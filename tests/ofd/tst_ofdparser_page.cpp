@@ -1,8 +1,10 @@
 #include "CT_Color.h"
+#include "CT_CommonData.h"
 #include "CT_Image.h"
 #include "CT_Layer.h"
 #include "CT_PageArea.h"
 #include "CT_Path.h"
+#include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "Document.h"
 #include "ID_Table.h"
@@ -32,6 +34,20 @@ QString textObject(const QString &attributes, const QString &codes = QStringLite
     return QStringLiteral("<ofd:TextObject %1>%2</ofd:TextObject>").arg(attributes, codes);
 }
 
+QByteArray pageWithArea(const QByteArray &inArea)
+{
+    return PackageFixture::xml("Page", QString(),
+                               "<ofd:Area><ofd:PhysicalBox>0 0 10 10</ofd:PhysicalBox>" + QString::fromLatin1(inArea)
+                                   + "</ofd:Area>");
+}
+
+PackageFixture::Files withPage(const QByteArray &content)
+{
+    PackageFixture::Files files = PackageFixture::onePage(QString(), QString());
+    files["Doc_0/Pages/Page_0/Content.xml"] = content;
+    return files;
+}
+
 struct ParsedLayer
 {
     explicit ParsedLayer(const QString &objects, const QString &attributes = QString())
@@ -53,6 +69,8 @@ class TestOFDParserPage : public QObject
     Q_OBJECT
 private slots:
     void layerGroupsObjectsByKind();
+    void pageBlocksKeepFileOrder();
+    void templatesAndClips();
     void textAttributes_data();
     void textAttributes();
     void textCodes();
@@ -65,6 +83,9 @@ private slots:
     void pageAreaAndResources();
     void deeplyNestedContent_data();
     void deeplyNestedContent();
+    void declarationsAreRefused_data();
+    void declarationsAreRefused();
+    void textInUtf16IsRefused();
 };
 
 void TestOFDParserPage::layerGroupsObjectsByKind()
@@ -79,10 +100,72 @@ void TestOFDParserPage::layerGroupsObjectsByKind()
     QCOMPARE(layer->PathObject->size(), 2);
     QCOMPARE(parsed.path(0)->ID.id, qint64(11));
     QCOMPARE(parsed.path(1)->ID.id, qint64(13));
-    QVERIFY(layer->PageBlock->isEmpty());
+    QVERIFY(layer->Order.isEmpty());
+    QCOMPARE(layer->PageBlock->size(), 1);
+    const CT_PageBlock *block = layer->PageBlock->first();
+    QCOMPARE(block->TextObject->size(), 1);
     const ID_Table *table = parsed.package.document()->IDTable;
-    QVERIFY(!table->contains(5) && !table->contains(14));
+    QVERIFY(!table->contains(5));
     QCOMPARE(table->getItem<CT_Text>(12), parsed.text(0));
+    QCOMPARE(table->getItem<CT_Text>(14), block->TextObject->first());
+}
+
+void TestOFDParserPage::pageBlocksKeepFileOrder()
+{
+    const ParsedLayer parsed("<ofd:PageBlock ID=\"20\">" + textObject("ID=\"21\"")
+                             + "<ofd:PageBlock><ofd:PathObject ID=\"22\"/></ofd:PageBlock>"
+                               "<ofd:ImageObject ID=\"23\" ResourceID=\"4\"/><ofd:PathObject ID=\"24\"/>"
+                               "</ofd:PageBlock>");
+    const CT_Layer *layer = parsed.get();
+    QVERIFY(layer && layer->PageBlock->size() == 1);
+    const CT_PageBlock *block = layer->PageBlock->first();
+    using Kind = CT_Base::Kind;
+    const QVector<QPair<Kind, int>> expected = {
+        {Kind::Text, 0}, {Kind::PageBlock, 0}, {Kind::Image, 0}, {Kind::Path, 0}};
+    QVector<QPair<Kind, int>> order;
+    for (const CT_PageBlock::Entry &entry : block->Order)
+        order.append({entry.kind, entry.index});
+    QCOMPARE(order, expected);
+    QCOMPARE(block->PathObject->first()->ID.id, qint64(24));
+    QCOMPARE(block->PageBlock->first()->PathObject->first()->ID.id, qint64(22));
+}
+
+void TestOFDParserPage::templatesAndClips()
+{
+    PackageFixture::Files files = PackageFixture::withTemplates(
+        PackageFixture::onePage(kResources, layer("<ofd:PathObject ID=\"30\"><ofd:Clips><ofd:Clip><ofd:Area "
+                                                  "CTM=\"1 0 0 1 2 3\"><ofd:Path Boundary=\"1 1 5 5\">"
+                                                  "<ofd:AbbreviatedData>M 0 0 L 5 0 L 5 5 C</ofd:AbbreviatedData>"
+                                                  "</ofd:Path></ofd:Area><ofd:Area><ofd:Text/></ofd:Area></ofd:Clip>"
+                                                  "</ofd:Clips></ofd:PathObject>")),
+        layer(textObject("ID=\"40\"")), layer("<ofd:PathObject ID=\"41\"/>"));
+    files["Doc_0/Document.xml"].replace("</ofd:CommonData>", "<ofd:TemplatePage ID=\"9003\" "
+                                                             "BaseLoc=\"../../outside.xml\"/></ofd:CommonData>");
+    const ParsedPackage package(files);
+    const CT_CommonData *common = package.document()->CommonData;
+    QCOMPARE(common->TemplatePages->size(), 3);
+    const CT_TemplatePage *background = common->TemplatePages->at(0);
+    QCOMPARE(background->ID.id, qint64(9001));
+    QVERIFY(background->Content && background->Content->Layers->size() == 1);
+    QCOMPARE(background->Content->Layers->first()->TextObject->first()->ID.id, qint64(40));
+    QCOMPARE(common->TemplatePages->at(1)->Content->Layers->first()->PathObject->first()->ID.id, qint64(41));
+    // Outside the package: no file is read.
+    QVERIFY(common->TemplatePages->at(2)->BaseLoc.absolutePath.isEmpty());
+    QVERIFY(common->TemplatePages->at(2)->Content->Layers->isEmpty());
+
+    const Page *page = package.page(0);
+    QCOMPARE(page->Templates.size(), 2);
+    QCOMPARE(page->Templates.at(0).TemplateID.id, qint64(9001));
+    QCOMPARE(page->Templates.at(0).ZOrder, QString());
+    QCOMPARE(page->Templates.at(1).ZOrder, QString("Foreground"));
+
+    const CT_Path *path = package.layer(0, 0)->PathObject->first();
+    QCOMPARE(path->Clips.size(), 1);
+    QCOMPARE(path->Clips.first().Areas.size(), 1);
+    const CT_Clip::Area &area = path->Clips.first().Areas.first();
+    QCOMPARE(area.CTM.values, QStringList({"1", "0", "0", "1", "2", "3"}));
+    QCOMPARE(area.Boundary.x, 1.0);
+    QCOMPARE(area.AbbreviatedData, QString("M 0 0 L 5 0 L 5 5 C"));
 }
 
 void TestOFDParserPage::textAttributes_data()
@@ -320,6 +403,45 @@ void TestOFDParserPage::deeplyNestedContent()
     const ParsedPackage package(files);
     QVERIFY(package.page(0));
     QCOMPARE(bool(package.page(0)->Area), read);
+}
+
+void TestOFDParserPage::declarationsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("prolog"); // what stands before the page's root element
+    QTest::addColumn<QByteArray>("inArea");
+    QTest::addColumn<bool>("read");
+    const QByteArray deep = QByteArray("<x>").repeated(100000);
+    // Each "</x>" inside the declaration would lower a depth count that stops it at its first ">".
+    QTest::newRow("declaration hiding deep nesting")
+        << "<!DOCTYPE x [<!ENTITY z \"" + QByteArray("</x>").repeated(100000) + "\">]>" << deep << false;
+    QTest::newRow("one large entity used many times")
+        << "<!DOCTYPE x [<!ENTITY z \"" + QByteArray(100000, 'a') + "\">]>" << QByteArray("&z;").repeated(50000)
+        << false;
+    QTest::newRow("entity declaration alone") << QByteArray("<!ENTITY z \"a\">") << QByteArray() << false;
+    QTest::newRow("declaration text inside a comment")
+        << QByteArray("<!-- <!DOCTYPE x> -->") << QByteArray("<![CDATA[<!ENTITY z>]]>") << true;
+}
+
+void TestOFDParserPage::declarationsAreRefused()
+{
+    QFETCH(QByteArray, prolog);
+    QFETCH(QByteArray, inArea);
+    const QByteArray page = pageWithArea(inArea);
+    const int root = page.indexOf("<ofd:Page");
+    QVERIFY(root >= 0);
+    const ParsedPackage package(withPage(page.left(root) + prolog + page.mid(root)));
+    QVERIFY(package.page(0));
+    QTEST(bool(package.page(0)->Area), "read");
+}
+
+void TestOFDParserPage::textInUtf16IsRefused()
+{
+    const QString text = QString::fromUtf8(pageWithArea(QByteArray())).replace("UTF-8", "UTF-16");
+    // The nesting count reads bytes, so text it cannot read is never handed on to the parser.
+    const ParsedPackage package(withPage(QByteArray("\xff\xfe")
+                                         + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
+    QVERIFY(package.page(0));
+    QVERIFY(!package.page(0)->Area);
 }
 
 QTEST_GUILESS_MAIN(TestOFDParserPage)

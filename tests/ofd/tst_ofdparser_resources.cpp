@@ -150,8 +150,9 @@ void TestOFDParserResources::mediaFile_data()
     const QString file = "<ofd:MediaFile>Image_0.png</ofd:MediaFile>";
     QTest::newRow("below the base folder") << " BaseLoc=\"Res\"" << file << "/Doc_0/Res/Image_0.png";
     QTest::newRow("without base folder, beside the resource file") << "" << file << "/Doc_0/Image_0.png";
+    // A leading "/" counts from the package root.
     QTest::newRow("without base folder, leading slash") << "" << "<ofd:MediaFile>/Image_0.png</ofd:MediaFile>"
-                                                        << "/Doc_0/Image_0.png";
+                                                        << "/Image_0.png";
     QTest::newRow("base folder without a file name") << " BaseLoc=\"Res\"" << "" << "/Doc_0/Res/";
     QTest::newRow("base folder that leaves the package") << " BaseLoc=\"../../x\"" << file << "/Doc_0/Image_0.png";
     QTest::newRow("file that leaves the package") << " BaseLoc=\"Res\""

@@ -89,14 +89,14 @@ void TestOFDParserSignatures::listEntries()
     QCOMPARE(entries[1]->BaseLoc.absolutePath, signs + "Sign_1/Signature.xml");
     QCOMPARE(entries[1]->ID.id, qint64(-2));
     QVERIFY(entries[1]->Type.isNull());
-    // A leading "/" is relative to the list's folder; that file does not exist.
-    QCOMPARE(entries[2]->BaseLoc.absolutePath, signs + "Doc_0/Signs/Sign_0/Signature.xml");
+    // A leading "/" counts from the package root.
+    QCOMPARE(entries[2]->BaseLoc.absolutePath, package.folder() + "/Doc_0/Signs/Sign_0/Signature.xml");
     QCOMPARE(entries[2]->ID.id, qint64(0));
     QVERIFY(!entries[2]->ID.isNull);
     for (const CT_Signature *entry : entries)
         QCOMPARE(entry->SignatureList->size(), 1);
-    QVERIFY(entries[0]->SignatureList->first() && entries[1]->SignatureList->first());
-    QVERIFY(!entries[2]->SignatureList->first());
+    for (const CT_Signature *entry : entries)
+        QVERIFY(entry->SignatureList->first());
 }
 
 void TestOFDParserSignatures::emptyList()

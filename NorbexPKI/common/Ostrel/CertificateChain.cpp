@@ -61,6 +61,16 @@ bool append(STACK_OF(X509) *certs, X509 *cert)
     return X509_add_cert(certs, cert, X509_ADD_FLAG_UP_REF) == 1;
 }
 
+X509 *issuerAtHand(STACK_OF(X509) *atHand, X509 *cert)
+{
+    for (int i = 0; i < sk_X509_num(atHand); ++i) {
+        X509 *candidate = sk_X509_value(atHand, i);
+        if (X509_check_issued(candidate, cert) == X509_V_OK && X509_up_ref(candidate) == 1)
+            return candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool IsSelfIssued(X509 *cert)
@@ -86,14 +96,15 @@ X509 *get_issuer_from_aia(X509 *cert)
     return load_cert(reinterpret_cast<const char *>(body), length, nullptr);
 }
 
-STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert)
+STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert, STACK_OF(X509) *atHand)
 {
     X509StackPtr chain(sk_X509_new_null());
     if (!cert || !chain || !append(chain.get(), cert))
         return nullptr;
     X509 *current = cert;
     while (!IsSelfIssued(current) && sk_X509_num(chain.get()) < kMaxChainLength) {
-        X509Ptr issuer(get_issuer_from_aia(current));
+        X509 *known = issuerAtHand(atHand, current);
+        X509Ptr issuer(known ? known : get_issuer_from_aia(current));
         if (!issuer || X509_check_issued(issuer.get(), current) != X509_V_OK || inList(chain.get(), issuer.get())
             || !append(chain.get(), issuer.get()))
             break;

@@ -16,9 +16,10 @@ const int kMaxChainLength = 16;
 // Issuer name equals subject name.
 bool IsSelfIssued(X509 *cert);
 
-// The certificate (with keepCert) and then each confirmed issuer from get_issuer_from_aia, up to
-// and including the first self-issued one; a certificate already in the chain ends the walk.
-STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert);
+// The certificate (with keepCert) and then each confirmed issuer, up to and including the first
+// self-issued one; a certificate already in the chain ends the walk. An issuer is taken from
+// `atHand` (may be null) when it holds one, and only otherwise from get_issuer_from_aia.
+STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert, STACK_OF(X509) *atHand = nullptr);
 
 // The certificate that the first http or https caIssuers address names (DER, PEM, or PKCS#12
 // without password), downloaded within 30 seconds; null for anything else.

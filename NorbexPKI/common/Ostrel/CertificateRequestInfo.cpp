@@ -217,10 +217,10 @@ std::string PreProcessCsr(const std::string &text)
     if (start > text.size())
         return std::string();
     const std::size_t end = !footer.line.empty() && footer.at > start ? footer.at : text.size();
-    std::string body = text.substr(start, end - start);
+    // Measured without the breaks around it: a paste of line breaks alone is no body.
+    const std::string body = trimmed(text.substr(start, end - start), "\r\n ");
     if (body.size() < minimumBody)
         return std::string();
-    body = trimmed(body, "\r\n ");
     return header.line + crlf + lineBreaks(body) + crlf + footer.line;
 }
 

@@ -7,6 +7,7 @@
 #include "rdcenterwidget.h"
 #include "rdconfiglocation.h"
 #include "rddocumentroute.h"
+#include "rdparseofd.h"
 #include "rdfilechooser.h"
 #include "rdpagetoolwidget.h"
 #include "rdscaletoolwidget.h"
@@ -14,6 +15,7 @@
 #include "rdstartup.h"
 #include "rdtoolbaritem.h"
 
+#include "HostilePackage.h"
 #include "ModalAnswerer.h"
 #include "PackageFixture.h"
 #include "TestWidgets.h"
@@ -44,6 +46,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 using namespace WindowProbe;
 
@@ -111,6 +114,7 @@ private slots:
     void saveAs_data();
     void saveAs();
     void failedLoad();
+    void hostileFilesLeaveOtherTabsIntact();
     void closeWhileLoading_data();
     void closeWhileLoading();
     void closeWindowRemovesWorkingData();
@@ -561,6 +565,33 @@ void TestPassageMainWindow::failedLoad()
         WindowProbe::message("\"%1\" cannot be opened: %2").section("%1", 0, 0) + file));
     QCOMPARE(tabs(window)->count(), 0);
     QVERIFY(!menuAction(window, "保存")->isEnabled());
+}
+
+void TestPassageMainWindow::hostileFilesLeaveOtherTabsIntact()
+{
+    PassageMainWindow window;
+    window.openFile(ofdFile("plain.ofd", 2));
+    QVERIFY(waitLoaded(window));
+    ModalAnswerer answerer;
+    const QString crowded = m_dir.filePath("crowded.ofd");
+    QVERIFY(PackageFixture::writeZip(crowded, HostilePackage::manyEmptyImages(RdParseOfd::kMaxPageObjects + 1)));
+    window.openFile(crowded);
+    QVERIFY(waitLoaded(window, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 1, 30000);
+    QVERIFY(answerer.seen.first().startsWith(
+        WindowProbe::message("\"%1\" is shown incomplete: %2").section("%1", 0, 0) + crowded));
+
+    // Memory running out while a package is read fails that document only.
+    RdParseOfd::setPackageReader([](const QString&) -> OFD* { throw std::bad_alloc(); });
+    const QString exhausting = ofdFile("exhausting.ofd", 1);
+    window.openFile(exhausting);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 2, 30000);
+    RdParseOfd::setPackageReader(nullptr);
+    QVERIFY(answerer.seen.last().startsWith(
+        WindowProbe::message("\"%1\" cannot be opened: %2").section("%1", 0, 0) + exhausting));
+    QCOMPARE(tabs(window)->count(), 2);
+    QCOMPARE(tab(window, 0)->getPageCount(), 2);
+    QCOMPARE(tab(window, 1)->getPageCount(), 1);
 }
 
 // A load still running when its tab or the window goes is cancelled and joined; what it had sent

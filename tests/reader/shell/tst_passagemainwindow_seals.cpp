@@ -5,6 +5,7 @@
 #include "SigningMaterial.h"
 #include "TabProbe.h"
 #include "TestSeal.h"
+#include "TestSignedValue.h"
 #include "UnwritableFolder.h"
 #include "WindowProbe.h"
 #include "WorkRoot.h"
@@ -92,9 +93,10 @@ private slots:
     void closeSealed();
     void closeTwoModified();
     void signedFromCommandLine();
+    void foreignSignatureThenSealed();
 
 private:
-    // Places a seal on the first page through the window's "Insert seal", with the signing files
+    // Adds a seal on the first page through the window's "Insert seal", with the signing files
     // chosen in the side panel.
     bool stamp(PassageMainWindow& window);
     // Starts the program on the file and reads the loaded document's banner, seal items and list.
@@ -131,13 +133,15 @@ bool TestPassageMainWindowSeals::stamp(PassageMainWindow& window)
     panel->setSealPath(m_signing.sealPath());
     ModalAnswerer answerer;
     answerer.answers = QStringList{kPin};
+    const int before = recordCount(*tab, 0);
     runAction(window, InsertSeal);
     clickPage(*tab, 0, QPointF(300, 400));
     // The click reaches the signing 100 ms later.
     QDeadlineTimer deadline(60000);
-    while (recordCount(*tab, 0) == 0 && !deadline.hasExpired())
+    while (recordCount(*tab, 0) == before && !deadline.hasExpired())
         QTest::qWait(10);
-    return recordCount(*tab, 0) == 1 && tab->isModify() && answerer.seen == QStringList{"input|请输入证书PIN码"};
+    return recordCount(*tab, 0) == before + 1 && tab->isModify()
+           && answerer.seen == QStringList{"input|请输入证书PIN码"};
 }
 
 QStringList TestPassageMainWindowSeals::startOn(const QString& file)
@@ -296,6 +300,33 @@ void TestPassageMainWindowSeals::signedFromCommandLine()
     const QString tampered = m_dir.filePath("tampered.ofd");
     QVERIFY(ZipFixture::zipEntries(tampered, entries));
     QCOMPARE(startOn(tampered), QStringList({kInvalidBanner, "1", "1", "1"}));
+}
+
+// A document signed elsewhere in a format the engine does not read, then sealed here: the first
+// signature stays listed and keeps the banner from calling all signatures valid.
+void TestPassageMainWindowSeals::foreignSignatureThenSealed()
+{
+    PackageFixture::Files files = PackageFixture::sampleV1();
+    files["Doc_0/Signs/Signatures.xml"] = PackageFixture::xml(
+        "Signatures", QString(),
+        "<ofd:MaxSignId>1</ofd:MaxSignId>"
+        "<ofd:Signature ID=\"1\" Type=\"Seal\" BaseLoc=\"/Doc_0/Signs/Sign_0/Signature.xml\"/>");
+    files["Doc_0/Signs/Sign_0/SignedValue.dat"] = TestSignedValue::versionFour();
+    for (const char* name : {"Doc_0/Signs/Sign_1/Signature.xml", "Doc_0/Signs/Sign_1/Seal.esl",
+                             "Doc_0/Signs/Sign_1/SignedValue.dat"})
+        files.remove(name);
+    QVERIFY(PackageFixture::writeZip(m_file, files));
+    QCOMPARE(startOn(m_file), QStringList({kInvalidBanner, "1", "1", "1"}));
+    {
+        PassageMainWindow window;
+        window.openFile(m_file);
+        QVERIFY(waitLoaded(window));
+        QVERIFY(stamp(window));
+        QCOMPARE(banner(*window.curCenterWidget()), kInvalidBanner);
+        QCOMPARE(listEntries(*window.curCenterWidget()), 2);
+        QVERIFY(window.saveFile());
+    }
+    QCOMPARE(startOn(m_file), QStringList({kInvalidBanner, "2", "2", "1"}));
 }
 
 QTEST_MAIN(TestPassageMainWindowSeals)

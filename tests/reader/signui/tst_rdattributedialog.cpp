@@ -1,6 +1,7 @@
 #include "CT_SealData.h"
 #include "CT_SignedInfo.h"
 #include "CryptoFixtures.h"
+#include "SealChecks.h"
 #include "TestIconResources.h"
 #include "rdattributedialog.h"
 #include "rdcertificatedialog.h"
@@ -81,6 +82,8 @@ private slots:
     void layout();
     void validity_data();
     void validity();
+    void reasons_data();
+    void reasons();
     void details_data();
     void details();
     void sealPage();
@@ -266,6 +269,43 @@ void TestRdAttributeDialog::validity()
     QCOMPARE(box(AttributePage)->toPlainText(), text);
     QCOMPARE(box(AttributePage, 2)->toPlainText(),
              QString(certStatus == 0 ? "签名者的身份已验证" : "签名者的身份尚未被验证"));
+}
+
+// What keeps an OFD signature from being valid beyond its files and signer, and a signer whose
+// certificate was out of its validity when signing.
+void TestRdAttributeDialog::reasons_data()
+{
+    QTest::addColumn<int>("certStatus");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("validity");
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("seal");
+    const QString tail = "签名时间：2024-03-04 05:06:07\n签名算法：1.2.156.10197.1.501";
+    QTest::newRow("format not read") << 0 << QStringLiteral("签名格式不支持，无法验证")
+                                     << "签名无效\n签名格式不支持，无法验证\n" + tail << "签名者的身份已验证" << "印章有效";
+    QTest::newRow("seal expired") << 0 << SealChecks::outsideValidityText()
+                                  << "签名无效\n签名时印章不在有效期内\n" + tail << "签名者的身份已验证"
+                                  << "印章无效（签名时印章不在有效期内）";
+    QTest::newRow("signer expired when signing") << 10 << QString() << "签名无效\n" + tail << "签名者的身份无效"
+                                                 << "印章有效";
+    QTest::newRow("signer not yet valid when signing") << 9 << QString() << "签名无效\n" + tail << "签名者的身份无效"
+                                                       << "印章有效";
+}
+
+void TestRdAttributeDialog::reasons()
+{
+    QFETCH(int, certStatus);
+    QFETCH(QString, problem);
+    QFETCH(QString, validity);
+    QFETCH(QString, identity);
+    QFETCH(QString, seal);
+    CT_SealData record = ofdRecord(m_info.get());
+    record.certStatus = certStatus;
+    record.problem = problem;
+    m_dialog->onShowSealInfo(&record);
+    QCOMPARE(box(AttributePage)->toPlainText(), validity);
+    QCOMPARE(box(AttributePage, 2)->toPlainText(), identity);
+    QVERIFY(box(SealPage)->toPlainText().startsWith(seal + "，由 测试单位 制作\n"));
 }
 
 void TestRdAttributeDialog::details_data()

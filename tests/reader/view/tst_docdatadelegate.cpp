@@ -61,6 +61,8 @@ private slots:
     void secondSeal();
     void failureLeavesFolder_data();
     void failureLeavesFolder();
+    void refusedMaterial_data();
+    void refusedMaterial();
     void removedFolder();
     void emptyListGetsEntry();
     void listingStaysInside();
@@ -269,6 +271,53 @@ void TestDocDataDelegate::failureLeavesFolder()
     QCOMPARE(doc->getTempPath().isEmpty(), false);
     if (failure == "second")
         delete doc->getSignatures();
+}
+
+void TestDocDataDelegate::refusedMaterial_data()
+{
+    QTest::addColumn<bool>("signerExpired");
+    QTest::addColumn<QByteArray>("sealEnd");
+    QTest::addColumn<bool>("sealNamesOther");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("signer certificate expired") << true << QByteArray("491231235959Z") << false
+                                                << QStringLiteral("签名证书已过期或尚未生效");
+    QTest::newRow("seal expired") << false << QByteArray("210101000000Z") << false
+                                  << QStringLiteral("签名时印章不在有效期内");
+    QTest::newRow("signer not named by the seal") << false << QByteArray("491231235959Z") << true
+                                                  << QStringLiteral("签名者的证书不是印章绑定的证书");
+}
+
+// Material that must not sign is refused with its reason before anything is written.
+void TestDocDataDelegate::refusedMaterial()
+{
+    QFETCH(bool, signerExpired);
+    QFETCH(QByteArray, sealEnd);
+    QFETCH(bool, sealNamesOther);
+    QFETCH(QString, message);
+    const TestIdentity root =
+        TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::authority("Refusing Root"));
+    CertificateProfile profile = CertificateProfile::endEntity("Refused Signer");
+    if (signerExpired)
+        profile.notAfter = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const TestIdentity signer = root.issue(TestKey::generate(KeyType::Sm2), profile);
+    const TestIdentity other = root.issue(TestKey::generate(KeyType::Sm2), CertificateProfile::endEntity("Named"));
+    QVERIFY(!signer.isNull() && !other.isNull());
+    TestSealParts seal;
+    seal.validEnd = sealEnd;
+    if (sealNamesOther)
+        seal.certlist = {other.certificate().der()};
+    auto doc = delegate();
+    doc->setCerDataPath(writeFixture(m_dir, QStringLiteral("refused.pfx"), signer.pkcs12(kPin)));
+    doc->setStampPin(QString::fromLatin1(kPin));
+    doc->setSealDataPath(writeFixture(m_dir, QStringLiteral("refused.esl"), TestSeal::der(seal)));
+    const QMap<QString, QByteArray> files = tree(m_pkg);
+
+    CT_SealData *record = nullptr;
+    QVERIFY(stamp(*doc, 0, &record) != 0);
+    QVERIFY(!record);
+    QCOMPARE(doc->stampError(), message);
+    QCOMPARE(tree(m_pkg), files);
+    QVERIFY(!doc->getSignatures());
 }
 
 void TestDocDataDelegate::removedFolder()

@@ -40,7 +40,8 @@ void TestOFDWriterLoad::writtenPackageLoads()
     QVERIFY(recorder.signatures);
     QCOMPARE(recorder.signatures->SignatureEntries->size(), 1);
     QCOMPARE(recorder.pages.size(), 1);
-    QCOMPARE(recorder.records.at(0).size(), 3);
+    // The layer's path, image and text, and the path of its nested page block.
+    QCOMPARE(recorder.records.at(0).size(), 4);
     ZipTool::deleteFolder(recorder.tempPath);
 }
 

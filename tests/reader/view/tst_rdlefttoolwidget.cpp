@@ -425,20 +425,25 @@ void TestRdLeftToolWidget::entries()
         int index;
         QStringList texts; // check time left out
         QString icon;
+        QString problem;
     };
     const QList<Entry> entries{
         {"张三", false, false, 0, true, 0, 0,
          {"由张三签名", "有效的已验证文档", "签名的详细信息", "域：S1位于第1页", "文档自验证后未被更改",
           "签名者的身份有效", "签名包含受信任的时间戳", "证书详细信息"},
-         "signature_16.png"},
+         "signature_16.png", QString()},
         {"李四", true, false, 0, false, 4, 1,
          {"由 李四 验证", "有效的已验证文档", "签名的详细信息", "域：S2位于第5页", "文档自验证后未被更改",
           "签名者的身份有效", "签名时间来着签名者本地计算机上的时钟", "证书详细信息"},
-         "certify_16.png"},
+         "certify_16.png", QString()},
         {"王五", false, true, 20, false, 0, 2,
          {"由王五签名", "签名无效", "签名的详细信息", "域：S3位于第1页", "文档签名后已被更改",
           "签名者的身份尚未被验证", "签名时间来着签名者本地计算机上的时钟", "证书详细信息"},
-         "signerror_16.png"},
+         "signerror_16.png", QString()},
+        {"赵六", false, false, 0, false, 0, 3,
+         {"由赵六签名", "签名无效：签名格式不支持，无法验证", "签名的详细信息", "域：S4位于第1页",
+          "文档自验证后未被更改", "签名者的身份有效", "签名时间来着签名者本地计算机上的时钟", "证书详细信息"},
+         "signerror_16.png", "签名格式不支持，无法验证"},
     };
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     std::vector<std::unique_ptr<CT_SealData>> records;
@@ -448,6 +453,7 @@ void TestRdLeftToolWidget::entries()
         records.back()->docChanged = entry.changed;
         records.back()->certStatus = entry.certStatus;
         records.back()->hasTimestamp = entry.timestamp;
+        records.back()->problem = entry.problem;
         m_panel->addSignatureItem(records.back().get(), entry.page, entry.index);
     }
     const QDateTime after = QDateTime::currentDateTime();
@@ -471,6 +477,9 @@ void TestRdLeftToolWidget::signerName_data()
     QTest::addColumn<QString>("signerLine");
     const TestTlsCa ca("根证书");
     QTest::newRow("OFD: Base64 DER") << base64Certificate("张三") << "由张三签名";
+    // As the seal engine writes it: the PKCS#12's certificates as PEM, signer first.
+    QTest::newRow("OFD: Base64 PEM chain") << (ca.issueServer().certificatePem + ca.certificatePem()).toBase64()
+                                           << "由127.0.0.1签名";
     QTest::newRow("PDF: PEM chain, signer first") << ca.issueServer().certificatePem + ca.certificatePem()
                                                   << "由127.0.0.1签名";
     QTest::newRow("no certificate") << QByteArray() << "由签名";

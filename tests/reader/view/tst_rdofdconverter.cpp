@@ -1,3 +1,4 @@
+#include "CT_Clip.h"
 #include "CT_Color.h"
 #include "CT_ColorSpace.h"
 #include "CT_Font.h"
@@ -144,6 +145,11 @@ private slots:
     void pathWithoutData();
     void image_data();
     void image();
+    void textMatrix();
+    void pathMatrixAndRule_data();
+    void pathMatrixAndRule();
+    void imageMatrix();
+    void clips();
     void nullObjectsAddNothing();
     void convertsOnAWorkerThread();
 };
@@ -203,23 +209,23 @@ void TestRdOfdConverter::runFont_data()
     QTest::addColumn<bool>("stroke");
     QTest::addColumn<QString>("fontName");
     QTest::addColumn<double>("size");
-    QTest::addColumn<QString>("ctm");
+    QTest::addColumn<double>("scale");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("qtWeight");
     QTest::addColumn<int>("pixelSize");
-    QTest::newRow("regular") << 400 << false << "" << 4.0 << QString() << "" << 50 << 15;
-    QTest::newRow("thin") << 100 << false << "" << 4.0 << QString() << "" << 0 << 15;
-    QTest::newRow("700 and unknown weights are bold") << 700 << false << "" << 4.0 << QString() << "" << 75 << 15;
-    QTest::newRow("heavy") << 900 << false << "" << 4.0 << QString() << "" << 87 << 15;
-    QTest::newRow("stroked text is bold") << 300 << true << "" << 4.0 << QString() << "" << 75 << 15;
-    QTest::newRow("Bold in the family") << 400 << false << "Foo Bold" << 4.0 << QString() << "Foo Bold" << 75 << 15;
+    QTest::newRow("regular") << 400 << false << "" << 4.0 << 1.0 << "" << 50 << 15;
+    QTest::newRow("thin") << 100 << false << "" << 4.0 << 1.0 << "" << 0 << 15;
+    QTest::newRow("700 and unknown weights are bold") << 700 << false << "" << 4.0 << 1.0 << "" << 75 << 15;
+    QTest::newRow("heavy") << 900 << false << "" << 4.0 << 1.0 << "" << 87 << 15;
+    QTest::newRow("stroked text is bold") << 300 << true << "" << 4.0 << 1.0 << "" << 75 << 15;
+    QTest::newRow("Bold in the family") << 400 << false << "Foo Bold" << 4.0 << 1.0 << "Foo Bold" << 75 << 15;
     QTest::newRow("Cambria subset, not bold by its name")
-        << 400 << false << "ABCEEE+Cambria,Bold" << 4.0 << QString() << "Cambria" << 50 << 15;
-    QTest::newRow("SimHei subset") << 400 << false << "ABCDEE+SimHei" << 4.0 << QString() << "黑体" << 50 << 15;
-    QTest::newRow("KaiTi subset") << 400 << false << "HKCKKP+KaiTi" << 4.0 << QString() << "楷体" << 50 << 15;
-    QTest::newRow("size from the CTM") << 400 << false << "" << 1.0 << "3.5 0 0 3.5 10 10" << "" << 50 << 13;
-    QTest::newRow("size 1 without CTM") << 400 << false << "" << 1.0 << QString() << "" << 50 << 4;
-    QTest::newRow("tiny size keeps a pixel") << 400 << false << "" << 0.01 << QString() << "" << 50 << 1;
+        << 400 << false << "ABCEEE+Cambria,Bold" << 4.0 << 1.0 << "Cambria" << 50 << 15;
+    QTest::newRow("SimHei subset") << 400 << false << "ABCDEE+SimHei" << 4.0 << 1.0 << "黑体" << 50 << 15;
+    QTest::newRow("KaiTi subset") << 400 << false << "HKCKKP+KaiTi" << 4.0 << 1.0 << "楷体" << 50 << 15;
+    QTest::newRow("size from the matrix") << 400 << false << "" << 1.0 << 3.5 << "" << 50 << 13;
+    QTest::newRow("size 1 without matrix") << 400 << false << "" << 1.0 << 1.0 << "" << 50 << 4;
+    QTest::newRow("tiny size keeps a pixel") << 400 << false << "" << 0.01 << 1.0 << "" << 50 << 1;
 }
 
 void TestRdOfdConverter::runFont()
@@ -228,15 +234,15 @@ void TestRdOfdConverter::runFont()
     QFETCH(bool, stroke);
     QFETCH(QString, fontName);
     QFETCH(double, size);
-    QFETCH(QString, ctm);
+    QFETCH(double, scale);
     QFETCH(QString, family);
     QFETCH(int, qtWeight);
     QFETCH(int, pixelSize);
-    auto text = makeText(QStringLiteral("x"), QString(), QString(), size, !ctm.isNull(), ctm);
+    auto text = makeText(QStringLiteral("x"), QString(), QString(), size);
     text->Weight = weight;
     text->Stroke = stroke;
     text->Italic = stroke;
-    const QFont font = RdOfdTextLayout(*text, fontName).runFont();
+    const QFont font = RdOfdTextLayout(*text, fontName, scale).runFont();
     QCOMPARE(font.family(), family);
     QCOMPARE(font.weight(), qtWeight);
     QCOMPARE(font.pixelSize(), pixelSize);
@@ -291,8 +297,13 @@ void TestRdOfdConverter::textLayout_data()
                                                     << QList<QPointF>{{0, 0}, {0, 0}, {2, 0}};
     QTest::newRow("huge repetition stops at the end") << three << "g 2000000000 1" << QString() << 4.0 << QString()
                                                       << false << QList<QPointF>{{0, 0}, {1, 0}, {2, 0}};
-    QTest::newRow("CTM scales DeltaX") << QStringLiteral("一二") << "1" << QString() << 1.0 << "3.5 0 0 3.5 10 10"
-                                       << false << QList<QPointF>{{0, 0}, {3.5, 0}};
+    QTest::newRow("blanks in a row add no advance") << three << "g 2 1.5  3" << QString() << 4.0 << QString()
+                                                    << false << QList<QPointF>{{0, 0}, {1.5, 0}, {3, 0}};
+    QTest::newRow("both lists") << QStringLiteral("ABCD") << "5 5 5" << "0 4 0" << 4.0 << QString() << false
+                                << QList<QPointF>{{0, 0}, {5, 0}, {10, 4}, {15, 4}};
+    QTest::newRow("both lists with repeats and blanks")
+        << QStringLiteral("一二三四") << "g 3  2" << "g 2 0 3" << 4.0 << QString() << false
+        << QList<QPointF>{{0, 0}, {2, 0}, {4, 0}, {6, 3}};
     QTest::newRow("vertical") << three << QString() << "5 5" << 4.0 << QString() << false
                               << QList<QPointF>{{0, 0}, {0, 5}, {0, 10}};
     QTest::newRow("vertical with a zero DeltaX") << three << "0" << "5 5" << 4.0 << QString() << false
@@ -493,6 +504,8 @@ void TestRdOfdConverter::pathData()
     const auto record = convertPath(data);
     QVERIFY(record && record->path);
     QCOMPARE(record->kind, int(OfdDrawData::Path));
+    // Without a Rule the fill is non-zero.
+    expected.setFillRule(Qt::WindingFill);
     QCOMPARE(*record->path, expected);
     QCOMPARE(record->pos, QPointF(px(10), px(20)));
     QCOMPARE(record->bounds, QRectF(0, 0, px(30), px(40)));
@@ -536,30 +549,35 @@ void TestRdOfdConverter::pathWithoutData()
 void TestRdOfdConverter::image_data()
 {
     QTest::addColumn<QString>("media"); // what the resource ID leads to
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("wide picture in a square box") << "picture" << QSize(40, 20);
-    QTest::newRow("missing file") << "missing" << QSize();
-    QTest::newRow("not a picture") << "text" << QSize();
-    QTest::newRow("unresolved ID") << "unresolved" << QSize();
-    QTest::newRow("ID of a font") << "font" << QSize();
+    QTest::newRow("wide picture in a square box, kept at its own size") << "picture" << "picture.png" << QSize(200, 100);
+    QTest::newRow("PNG named JPEG") << "picture" << "picture.JPEG" << QSize(200, 100);
+    QTest::newRow("PNG without a suffix") << "picture" << "picture" << QSize(200, 100);
+    QTest::newRow("missing file") << "missing" << "missing.png" << QSize();
+    QTest::newRow("not a picture") << "text" << "text.png" << QSize();
+    QTest::newRow("unresolved ID") << "unresolved" << "picture.png" << QSize();
+    QTest::newRow("ID of a font") << "font" << "picture.png" << QSize();
 }
 
 void TestRdOfdConverter::image()
 {
     QFETCH(QString, media);
+    QFETCH(QString, file);
     QFETCH(QSize, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    QVERIFY(picture.save(dir.filePath(QStringLiteral("picture.png"))));
+    for (const char* name : {"picture.png", "picture.JPEG", "picture"})
+        QVERIFY(picture.save(dir.filePath(QString::fromLatin1(name)), "PNG"));
     QFile text(dir.filePath(QStringLiteral("text.png")));
     QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
     text.close();
 
     ID_Table ids;
     CT_MultiMedia resource;
-    resource.MediaFile = dir.filePath(media + QStringLiteral(".png"));
+    resource.MediaFile = dir.filePath(file);
     CT_Font font;
     if (media == QLatin1String("font"))
         font.setID(ST_ID(kMediaId, false), &ids);
@@ -578,6 +596,92 @@ void TestRdOfdConverter::image()
     QCOMPARE(record->image.size(), size.isValid() ? size : QSize(0, 0));
     if (size.isValid())
         QCOMPARE(record->image.pixelColor(20, 10), QColor(Qt::red));
+}
+
+// Laid out at the size the matrix gives; the matrix without that scale is left for drawing.
+void TestRdOfdConverter::textMatrix()
+{
+    const auto text = makeText(QStringLiteral("一二"), "1", QString(), 1.0, false, "3.5 0 0 3.5 10 10");
+    const auto data = convertText(text.get());
+    QVERIFY(data);
+    const double k = 96 / 25.4;
+    QVERIFY(qFuzzyCompare(data->transform, QTransform(1, 0, 0, 1, 10 * k, 10 * k)));
+    QFont font = RdOfdTextLayout(*text, QString(), 3.5).runFont();
+    QCOMPARE(font.pixelSize(), 13);
+    QPainterPath expected;
+    expected.addText(QPointF(px(kRunX * 3.5), px(kRunY * 3.5)), font, QStringLiteral("一"));
+    expected.addText(QPointF(px((kRunX + 1) * 3.5), px(kRunY * 3.5)), font, QStringLiteral("二"));
+    QCOMPARE(data->outline(), expected);
+}
+
+void TestRdOfdConverter::pathMatrixAndRule_data()
+{
+    QTest::addColumn<QString>("ctm");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QPointF>("corner"); // where (10, 0) of the data lands, in millimetres
+    QTest::addColumn<int>("fillRule");
+    QTest::newRow("no matrix") << QString() << QString() << QPointF(10, 0) << int(Qt::WindingFill);
+    QTest::newRow("quarter turn and shift") << "0 1 -1 0 20 5" << "Even-Odd" << QPointF(20, 15)
+                                            << int(Qt::OddEvenFill);
+    QTest::newRow("scale, line width too") << "2 0 0 2 0 0" << "NonZero" << QPointF(20, 0) << int(Qt::WindingFill);
+    QTest::newRow("not six numbers: no matrix") << "2 0 0 2" << QString() << QPointF(10, 0) << int(Qt::WindingFill);
+}
+
+void TestRdOfdConverter::pathMatrixAndRule()
+{
+    QFETCH(QString, ctm);
+    QFETCH(QString, rule);
+    QFETCH(QPointF, corner);
+    QFETCH(int, fillRule);
+    CT_Path path(QStringLiteral("M 0 0 L 10 0"), true, false, rule);
+    path.Boundary = ST_Box(10, 20, 30, 40);
+    path.LineWidth = 0.5;
+    if (!ctm.isNull())
+        path.CTM = ST_Array(QStringLiteral("CTM"), ctm);
+    const auto record = convert(RdOfdConverter(nullptr), &path, &RdOfdConverter::drawCtPath);
+    QVERIFY(record && record->path);
+    QCOMPARE(int(record->path->fillRule()), fillRule);
+    QCOMPARE(record->path->elementCount(), 2);
+    QCOMPARE(QPointF(record->path->elementAt(1)), QPointF(px(corner.x()), px(corner.y())));
+    QVERIFY(record->transform.isIdentity());
+    QCOMPARE(record->pen.width(), ctm.startsWith("2 0 0 2 0 0") ? px(1) : px(0.5));
+}
+
+void TestRdOfdConverter::imageMatrix()
+{
+    CT_Image image(0, nullptr, 0);
+    image.Boundary = ST_Box(10, 20, 40, 40);
+    image.CTM = ST_Array(QStringLiteral("CTM"), QStringLiteral("20 0 0 10 5 5"));
+    const auto record = convert(RdOfdConverter(nullptr), &image, &RdOfdConverter::drawCtImage);
+    QVERIFY(record);
+    const QRectF drawn = record->transform.mapRect(QRectF(0, 0, 1, 1));
+    const double k = 96 / 25.4;
+    const QRectF expected(5 * k, 5 * k, 20 * k, 10 * k);
+    QVERIFY2((drawn.topLeft() - expected.topLeft()).manhattanLength() < 1e-9
+                 && (drawn.bottomRight() - expected.bottomRight()).manhattanLength() < 1e-9,
+             qPrintable(QString("%1 %2 %3 %4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+}
+
+// Areas of a clip join, clips intersect; the area's own matrix and box place it.
+void TestRdOfdConverter::clips()
+{
+    CT_Path path(QStringLiteral("M 0 0 L 30 0 L 30 30 L 0 30 C"), false, true, QString());
+    path.Boundary = ST_Box(0, 0, 30, 30);
+    CT_Clip::Area left{ST_Array(), ST_Box(0, 0, 10, 30), QStringLiteral("M 0 0 L 10 0 L 10 30 L 0 30 C")};
+    CT_Clip::Area right{ST_Array(QStringLiteral("CTM"), QStringLiteral("1 0 0 1 20 0")), ST_Box(0, 0, 10, 30),
+                        QStringLiteral("M 0 0 L 10 0 L 10 30 L 0 30 C")};
+    CT_Clip::Area top{ST_Array(), ST_Box(0, 0, 30, 15), QStringLiteral("M 0 0 L 30 0 L 30 15 L 0 15 C")};
+    path.Clips = {CT_Clip{{left, right}}, CT_Clip{{top}}};
+    const auto record = convert(RdOfdConverter(nullptr), &path, &RdOfdConverter::drawCtPath);
+    QVERIFY(record && record->clipped);
+    QVERIFY(record->clip.contains(QPointF(px(5), px(5))));
+    QVERIFY(record->clip.contains(QPointF(px(25), px(5))));
+    QVERIFY(!record->clip.contains(QPointF(px(15), px(5))));
+    QVERIFY(!record->clip.contains(QPointF(px(5), px(25))));
+    const QImage page = paintedPage(record->copy());
+    QCOMPARE(page.pixelColor(px(5), px(5)), QColor(Qt::black));
+    QCOMPARE(page.pixelColor(px(15), px(5)), QColor(Qt::white));
+    QCOMPARE(page.pixelColor(px(5), px(25)), QColor(Qt::white));
 }
 
 void TestRdOfdConverter::nullObjectsAddNothing()

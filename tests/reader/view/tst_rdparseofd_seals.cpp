@@ -180,9 +180,14 @@ void TestRdParseOfdSeals::hashAlgorithm_data()
     QTest::newRow("SHA-1") << "SHA-1" << 2;
     QTest::newRow("SHA1") << "SHA1" << 2;
     QTest::newRow("SHA256") << "SHA256" << 3;
-    QTest::newRow("SHA-256 is another name") << "SHA-256" << 4;
-    QTest::newRow("case counts") << "sm3" << 4;
-    QTest::newRow("empty") << "" << 4;
+    QTest::newRow("SM3 by identifier") << "1.2.156.10197.1.401" << 0;
+    QTest::newRow("MD5 by identifier") << "1.2.840.113549.2.5" << 1;
+    QTest::newRow("SHA-1 by identifier") << "1.3.14.3.2.26" << 2;
+    QTest::newRow("SHA-256 by identifier") << "2.16.840.1.101.3.4.2.1" << 3;
+    QTest::newRow("SHA-256 is another name") << "SHA-256" << -1;
+    QTest::newRow("unknown identifier") << "1.2.3.4" << -1;
+    QTest::newRow("case counts") << "sm3" << -1;
+    QTest::newRow("empty") << "" << -1;
 }
 
 void TestRdParseOfdSeals::hashAlgorithm()
@@ -213,7 +218,10 @@ void TestRdParseOfdSeals::verifySeal_data()
     QTest::newRow("the signature list is skipped") << "SM3" << QStringList{list, file} << QStringList{"x", good}
                                                    << false;
     QTest::newRow("SHA256") << "SHA256" << QStringList{file} << QStringList{sha256} << false;
-    QTest::newRow("SHA-256 digests with SHA-224") << "SHA-256" << QStringList{file} << QStringList{sha256} << true;
+    QTest::newRow("SHA256 by identifier") << "2.16.840.1.101.3.4.2.1" << QStringList{file} << QStringList{sha256}
+                                          << false;
+    // An unknown method digests nothing, so nothing is found changed.
+    QTest::newRow("unknown method") << "1.2.3.4" << QStringList{file} << QStringList{"AAAA"} << false;
 }
 
 void TestRdParseOfdSeals::verifySeal()
@@ -262,8 +270,9 @@ void TestRdParseOfdSeals::pageRefs_data()
     QTest::addColumn<QByteArray>("pageRef");
     QTest::addColumn<QList<int>>("perPage");
     QTest::newRow("on its page") << QByteArray("2") << QList<int>{1, 1};
-    QTest::newRow("page 0 is no page") << QByteArray("0") << QList<int>{1, 0};
-    QTest::newRow("beyond the last page") << QByteArray("3") << QList<int>{1, 0};
+    // A signature that names none of the pages is still listed, on the first.
+    QTest::newRow("page 0 is no page") << QByteArray("0") << QList<int>{2, 0};
+    QTest::newRow("beyond the last page") << QByteArray("3") << QList<int>{2, 0};
     QTest::newRow("two on one page") << QByteArray("1") << QList<int>{2, 0};
 }
 

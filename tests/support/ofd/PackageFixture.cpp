@@ -389,6 +389,25 @@ PackageFixture::Files PackageFixture::generated(int pages)
     return files;
 }
 
+PackageFixture::Files PackageFixture::withTemplates(Files files, const QString &background, const QString &foreground)
+{
+    const QString documentPath = QStringLiteral("Doc_0/Document.xml");
+    QString entries = QStringLiteral("        <ofd:TemplatePage ID=\"9001\" BaseLoc=\"Tpls/Tpl_0/Content.xml\"/>\n");
+    QString refs = QStringLiteral("<ofd:Template TemplateID=\"9001\"/>");
+    files[QStringLiteral("Doc_0/Tpls/Tpl_0/Content.xml")] = pageXml(QString(), background);
+    if (!foreground.isNull()) {
+        entries += QStringLiteral("        <ofd:TemplatePage ID=\"9002\" BaseLoc=\"Tpls/Tpl_1/Content.xml\"/>\n");
+        refs += QStringLiteral("<ofd:Template TemplateID=\"9002\" ZOrder=\"Foreground\"/>");
+        files[QStringLiteral("Doc_0/Tpls/Tpl_1/Content.xml")] = pageXml(QString(), foreground);
+    }
+    files[documentPath].replace("    </ofd:CommonData>", entries.toUtf8() + "    </ofd:CommonData>");
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("Doc_0/Pages/")) && it.key().endsWith(QLatin1String("/Content.xml")))
+            it.value().replace("<ofd:Content>", refs.toUtf8() + "\n<ofd:Content>");
+    }
+    return files;
+}
+
 PackageFixture::Files PackageFixture::movedTo(const QString &folder, const Files &files)
 {
     Files moved;

@@ -34,6 +34,11 @@ public:
     // image of its own.
     static Files generated(int pages);
 
+    // The package with a background template page holding `background` (layers), and, when given,
+    // a foreground one holding `foreground`, both drawn with every page. Template IDs are 9001 and
+    // 9002; their files are Doc_0/Tpls/Tpl_N/Content.xml.
+    static Files withTemplates(Files files, const QString &background, const QString &foreground = QString());
+
     // The same files placed below `folder` ("pkg/" gives "pkg/OFD.xml").
     static Files movedTo(const QString &folder, const Files &files);
     static bool writeFolder(const QString &folder, const Files &files);

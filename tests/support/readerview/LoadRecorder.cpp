@@ -1,6 +1,7 @@
 #include "LoadRecorder.h"
 
 #include "CT_SealData.h"
+#include "rddocscene.h"
 #include "rdpkidelegate.h"
 
 #include <QtTest>
@@ -25,6 +26,10 @@ LoadRecorder::LoadRecorder()
         events << QStringLiteral("page %1").arg(page->index);
         pages << page;
         records << list;
+    });
+    connect(loader, &RdParseOfd::sigRecordsIncomplete, this, [this](const QString&, const QString& reason) {
+        events << QStringLiteral("incomplete");
+        incompleteReason = reason;
     });
     connect(loader, &RdParseOfd::sigParseFailed, this, [this](const QString& path, const QString& reason) {
         events << QStringLiteral("failed");
@@ -79,4 +84,14 @@ QList<OfdDrawData*> LoadRecorder::takeRecords(int page)
 bool LoadRecorder::finished() const
 {
     return failed || (!pages.isEmpty() && pages.last()->index + 1 == pages.last()->pageCount);
+}
+
+bool loadSinglePage(const QString& path, RdDocScene& scene)
+{
+    LoadRecorder recorder;
+    recorder.start(path);
+    if (!recorder.wait() || recorder.pages.size() != 1)
+        return false;
+    scene.addOfdPage(recorder.pages.first()->pageSize, recorder.takeRecords(0));
+    return true;
 }

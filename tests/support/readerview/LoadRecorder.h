@@ -27,7 +27,7 @@ public:
     QList<OfdDrawData*> takeRecords(int page);
 
     RdParseOfd* loader = nullptr; // owned
-    // "progress <value with 2 decimals>", "sign", "page <index>", "failed".
+    // "progress <value with 2 decimals>", "sign", "incomplete", "page <index>", "failed".
     QStringList events;
     Signatures* signatures = nullptr;
     QString tempPath;
@@ -37,10 +37,17 @@ public:
     bool failed = false;
     QString failedPath;
     QString failure;
+    QString incompleteReason;
 
 private:
     bool finished() const;
 };
+
+class RdDocScene;
+
+// Loads the file and puts its first page into the scene, as a tab would; false when the load fails
+// or the file has more or fewer pages than one.
+bool loadSinglePage(const QString& path, RdDocScene& scene);
 
 // The event text of a progress value.
 QString progressEvent(double value);

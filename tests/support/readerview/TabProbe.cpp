@@ -24,6 +24,12 @@ int listEntries(const RdCenterWidget& tab)
     return tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItemCount();
 }
 
+QString listEntryTitle(const RdCenterWidget& tab, int index)
+{
+    const QTreeWidgetItem* entry = tab.findChild<RdSignaturePage*>()->findChild<QTreeWidget*>()->topLevelItem(index);
+    return entry ? entry->text(0) : QString();
+}
+
 RdPageItem* pageOf(const RdCenterWidget& tab, int page)
 {
     return tab.findChild<RdDocView*>()->getScene()->getPage(page);

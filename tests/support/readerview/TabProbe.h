@@ -1,6 +1,8 @@
 #ifndef TABPROBE_H
 #define TABPROBE_H
 
+#include <QString>
+
 class QPointF;
 class RdCenterWidget;
 class RdPageItem;
@@ -12,6 +14,8 @@ namespace TabProbe {
 int recordCount(const RdCenterWidget& tab, int page);
 // The entries of the side panel's signature list.
 int listEntries(const RdCenterWidget& tab);
+// The top line of a signature list entry ("由…签名").
+QString listEntryTitle(const RdCenterWidget& tab, int index);
 RdPageItem* pageOf(const RdCenterWidget& tab, int page);
 // A left click through the view at a point of the page, as the user places a seal.
 void clickPage(RdCenterWidget& tab, int page, const QPointF& pos);

@@ -1,7 +1,10 @@
 #include "TestSeal.h"
 
-#include "BerForms.h"
+#include "CertificateProfile.h"
 #include "TestAsn.h"
+#include "TestSealVersionFour.h"
+#include "common/Ostrel/OpensslPtr.h"
+#include "gm_sm2.h"
 
 #include "SESeal.h"
 
@@ -10,10 +13,23 @@
 
 #include <cstdlib>
 
-bool TestSeal::fill(SESeal &seal, const TestSealParts &parts)
+namespace {
+
+bool addCerts(SESESPropertyInfo &property, const QList<QByteArray> &certs)
 {
-    SESSealInfo_t &info = seal.esealInfo;
-    const QByteArray picture = parts.picture.isEmpty() ? png() : parts.picture;
+    for (const QByteArray &der : certs) {
+        Cert_t *cert = static_cast<Cert_t *>(calloc(1, sizeof(Cert_t)));
+        if (!cert || !TestAsn::setBytes(*cert, der) || ASN_SEQUENCE_ADD(&property.certlist.list, cert) != 0) {
+            ASN_STRUCT_FREE(asn_DEF_Cert, cert);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fillInfo(SESSealInfo_t &info, const TestSealParts &parts)
+{
+    const QByteArray picture = parts.picture.isEmpty() ? TestSeal::png() : parts.picture;
     return TestAsn::setBytes(info.header.id, parts.id) && TestAsn::setInteger(info.header.version, parts.version)
         && TestAsn::setBytes(info.header.vid, parts.vid) && TestAsn::setBytes(info.esID, parts.esID)
         && TestAsn::setInteger(info.property.type, parts.type) && TestAsn::setBytes(info.property.name, parts.name)
@@ -22,9 +38,50 @@ bool TestSeal::fill(SESeal &seal, const TestSealParts &parts)
         && TestAsn::setBytes(info.property.validEnd, parts.validEnd)
         && TestAsn::setBytes(info.picture.type, parts.pictureType) && TestAsn::setBytes(info.picture.data, picture)
         && TestAsn::setInteger(info.picture.width, parts.width) && TestAsn::setInteger(info.picture.height, parts.height)
-        && TestAsn::setBytes(seal.signInfo.cert, parts.makerCert)
-        && TestAsn::setSm2WithSm3(seal.signInfo.signatureAlgorithm)
-        && TestAsn::setBits(seal.signInfo.signData, parts.makerSignature);
+        && addCerts(info.property, parts.certlist);
+}
+
+} // namespace
+
+bool TestSeal::fill(SESeal &seal, const TestSealParts &parts)
+{
+    const QByteArray cert = parts.makerCert.isEmpty() ? maker().certificate().der() : parts.makerCert;
+    const QByteArray signature = parts.makerSignature.isEmpty() ? makerSignature(parts) : parts.makerSignature;
+    return fillInfo(seal.esealInfo, parts) && TestAsn::setBytes(seal.signInfo.cert, cert)
+        && TestAsn::setSm2WithSm3(seal.signInfo.signatureAlgorithm) && TestAsn::setBits(seal.signInfo.signData, signature);
+}
+
+const TestIdentity &TestSeal::maker()
+{
+    static const TestIdentity identity = TestIdentity::selfSigned(
+        TestKey::generate(KeyType::Sm2), CertificateProfile::authority(QStringLiteral("Fennick Test Seal Maker")));
+    return identity;
+}
+
+QByteArray TestSeal::makerSignature(const TestSealParts &parts)
+{
+    SESSealInfo_t *info = static_cast<SESSealInfo_t *>(calloc(1, sizeof(SESSealInfo_t)));
+    const QByteArray der = info && fillInfo(*info, parts) ? TestAsn::der(asn_DEF_SESSealInfo, info) : QByteArray();
+    ASN_STRUCT_FREE(asn_DEF_SESSealInfo, info);
+    return der.isEmpty() ? QByteArray() : sm2Sign(maker().key(), der);
+}
+
+QByteArray TestSeal::sm2Sign(const TestKey &key, const QByteArray &data)
+{
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
+    size_t length = 0;
+    if (!ctx || !gm_digest_sign_init(ctx.get(), EVP_sm3(), key.pkey())
+        || EVP_DigestSign(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(data.constData()),
+                          size_t(data.size()))
+            != 1)
+        return QByteArray();
+    QByteArray signature(int(length), '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+        != 1)
+        return QByteArray();
+    signature.resize(int(length));
+    return signature;
 }
 
 QByteArray TestSeal::der(const TestSealParts &parts)
@@ -57,15 +114,5 @@ QByteArray TestSeal::png(const QSize &size)
 
 QByteArray TestSeal::versionFour()
 {
-    // GeneralizedTime dates, a certificate-list type, and the maker's certificate beside the seal
-    // information instead of inside a sign-info sequence.
-    const QByteArray cert = BerForms::tlv(0x04, "certificate");
-    const QByteArray header = BerForms::sequence(BerForms::ia5("ES") + BerForms::integer(4) + BerForms::ia5("vid"));
-    const QByteArray property
-        = BerForms::sequence(BerForms::integer(1) + BerForms::tlv(0x0c, "name") + BerForms::integer(1)
-                             + BerForms::sequence(cert) + BerForms::tlv(0x18, "20200101000000Z").repeated(3));
-    const QByteArray picture = BerForms::sequence(BerForms::ia5("png") + BerForms::tlv(0x04, png())
-                                                  + BerForms::integer(40) + BerForms::integer(30));
-    return BerForms::sequence(BerForms::sequence(header + BerForms::ia5("esid") + property + picture) + cert
-                              + TestAsn::sm2WithSm3Der() + BerForms::bits("seal signature"));
+    return TestSealVersionFour::seal();
 }

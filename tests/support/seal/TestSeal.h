@@ -1,7 +1,10 @@
 #ifndef TESTSEAL_H
 #define TESTSEAL_H
 
+#include "TestIdentity.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -23,8 +26,9 @@ struct TestSealParts
     QByteArray picture; // empty: TestSeal::png() of 80 x 60 pixels
     long width = 40;
     long height = 30;
-    QByteArray makerCert = "seal maker certificate";
-    QByteArray makerSignature = "seal maker signature";
+    QByteArray makerCert;      // empty: the DER certificate of TestSeal::maker()
+    QByteArray makerSignature; // empty: TestSeal::makerSignature() of these parts
+    QList<QByteArray> certlist; // the certificates the seal is bound to; empty binds it to none
 };
 
 // DER seals ("Seal.esl") made without the seal engine.
@@ -36,6 +40,12 @@ public:
     static QByteArray der(const TestSealParts &parts = TestSealParts());
     // Fills a zeroed record; false when a member could not be set.
     static bool fill(SESeal &seal, const TestSealParts &parts);
+    // The SM2 seal maker of the fixtures: a self-signed identity made once per process.
+    static const TestIdentity &maker();
+    // The maker's SM2 signature over the DER of the seal information the parts give.
+    static QByteArray makerSignature(const TestSealParts &parts);
+    // An SM2 signature with SM3 over the default user ID; empty on failure.
+    static QByteArray sm2Sign(const TestKey &key, const QByteArray &data);
     // A red disc on white, as a seal picture looks.
     static QByteArray png(const QSize &size = QSize(80, 60));
     // A seal in the version-4 layout of the later standard, which is not this format.

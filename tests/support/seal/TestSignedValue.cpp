@@ -1,14 +1,14 @@
 #include "TestSignedValue.h"
 
-#include "BerForms.h"
 #include "FixtureFile.h"
 #include "TestAsn.h"
-#include "common/Ostrel/OpensslPtr.h"
-#include "gm_sm2.h"
+#include "TestSealVersionFour.h"
 
 #include "SESSignature.h"
 
 #include <QDir>
+
+#include <openssl/evp.h>
 #include <QString>
 
 #include <cstdlib>
@@ -66,24 +66,6 @@ QByteArray TestSignedValue::certificateMember(const TestSignedValueParts &parts)
     return QByteArray();
 }
 
-QByteArray TestSignedValue::sign(const TestKey &key, const QByteArray &data)
-{
-    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
-    size_t length = 0;
-    if (!ctx || !gm_digest_sign_init(ctx.get(), EVP_sm3(), key.pkey())
-        || EVP_DigestSign(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(data.constData()),
-                          size_t(data.size()))
-            != 1)
-        return QByteArray();
-    QByteArray signature(int(length), '\0');
-    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
-        != 1)
-        return QByteArray();
-    signature.resize(int(length));
-    return signature;
-}
-
 QByteArray TestSignedValue::der(const TestSignedValueParts &parts)
 {
     if (parts.signer.isNull())
@@ -92,7 +74,7 @@ QByteArray TestSignedValue::der(const TestSignedValueParts &parts)
     QByteArray encoded;
     if (value && fillToSign(value->toSign, parts, certificateMember(parts))) {
         const TestKey &key = parts.signingKey.isNull() ? parts.signer.key() : parts.signingKey;
-        const QByteArray signature = sign(key, TestAsn::der(asn_DEF_TBSSign, &value->toSign));
+        const QByteArray signature = TestSeal::sm2Sign(key, TestAsn::der(asn_DEF_TBSSign, &value->toSign));
         const QByteArray bits = parts.signatureForm == SignatureForm::Base64 ? signature.toBase64() : signature;
         if (!signature.isEmpty() && TestAsn::setBits(value->signature, bits))
             encoded = TestAsn::der(asn_DEF_SESSignature, value);
@@ -114,11 +96,5 @@ QString TestSignedValue::writeFolder(const QString &folder, const TestSignedValu
 
 QByteArray TestSignedValue::versionFour()
 {
-    // The signer's certificate and the algorithm beside the signed part instead of inside it, and
-    // a GeneralizedTime signing time.
-    const QByteArray cert = BerForms::tlv(0x04, "certificate");
-    const QByteArray toSign
-        = BerForms::sequence(BerForms::integer(4) + TestSeal::versionFour() + BerForms::tlv(0x18, "20210305140709Z")
-                             + BerForms::bits(QByteArray(32, '\x11')) + BerForms::ia5("SignedValue.dat"));
-    return BerForms::sequence(toSign + cert + TestAsn::sm2WithSm3Der() + BerForms::bits("signature"));
+    return TestSealVersionFour::signedValue();
 }

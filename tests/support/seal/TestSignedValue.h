@@ -5,6 +5,7 @@
 #include "TestSeal.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 
 class QString;
@@ -22,7 +23,8 @@ struct TestSignedValueParts
     TestKey signingKey;  // null: the signer's own key
     QList<TestCertificate> others; // PEM after the signer's (CertForm::Pem only)
     QByteArray signedFile = defaultSignatureXml();
-    QByteArray timeInfo = "2021-03-05:14:07:09";
+    // Signed now, in the local-time form the seal engine writes.
+    QByteArray timeInfo = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd:hh:mm:ss")).toLatin1();
     QByteArray propertyInfo = "SignedValue.dat";
     long version = 1;
     SignatureForm signatureForm = SignatureForm::Base64;
@@ -48,7 +50,6 @@ public:
 
 private:
     static QByteArray certificateMember(const TestSignedValueParts &parts);
-    static QByteArray sign(const TestKey &key, const QByteArray &data);
 };
 
 #endif
