@@ -24,7 +24,6 @@
 #include "rdversionupdatedialog.h"
 #include "CT_SealData.h"
 #include "WorkRoot.h"
-#include "ZipTool.h"
 #include "rdlog.h"
 #include "rdsavequestion.h"
 
@@ -672,7 +671,7 @@ void PassageMainWindow::saveFileAs()
                                                           QStringLiteral("OFD files(*.ofd)"), QStringLiteral("ofd"));
     if (target.isEmpty())
         return;
-    if (!QFileInfo(tab->getTempPath()).isDir() || !ZipTool::compressDir(target, tab->getTempPath(), false))
+    if (!tab->saveAs(target))
         qCWarning(lcReader) << "Save as failed:" << target;
 }
 

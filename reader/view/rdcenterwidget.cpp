@@ -19,6 +19,7 @@
 #include "rdpdfdocument.h"
 #include "rdpkidelegate.h"
 #include "rdprogresswidget.h"
+#include "rdsavefailure.h"
 #include "rdsealitem.h"
 #include "rdshowcertificationresults.h"
 #include "rdsigntipswidget.h"
@@ -737,17 +738,33 @@ bool RdCenterWidget::saveOfd()
 {
     if (!modified)
         return true;
+    if (!packTo(filePath))
+        return false;
+    modified = false;
+    return true;
+}
+
+bool RdCenterWidget::saveAs(const QString& target)
+{
+    if (documentType == Pdf) {
+        showSaveFailure(tr("A PDF document cannot be saved as an OFD file."));
+        return false;
+    }
+    return packTo(target);
+}
+
+// The working folder stays: later seals and saves go on working in it.
+bool RdCenterWidget::packTo(const QString& target)
+{
     if (tempPath.isEmpty() || !QFileInfo(tempPath + QStringLiteral("/OFD.xml")).isFile()) {
         qCWarning(lcReader) << "No package to save in" << tempPath;
         showSaveFailure(tr("The working folder of this document is incomplete; the file was not saved."));
         return false;
     }
-    // The working folder stays: later seals and saves go on working in it.
-    if (!ZipTool::compressDir(filePath, tempPath, false)) {
-        showSaveFailure(tr("The file could not be saved; it was left as it was."));
+    if (!ZipTool::compressDir(target, tempPath, false)) {
+        showWriteFailure(target);
         return false;
     }
-    modified = false;
     return true;
 }
 
@@ -755,11 +772,17 @@ bool RdCenterWidget::savePdf()
 {
     if (!QFileInfo(tempPath).isFile() || !replaceFile(tempPath, filePath)) {
         qCWarning(lcReader) << "Cannot copy" << tempPath << "over" << filePath;
-        showSaveFailure(tr("The file could not be saved; it was left as it was."));
+        showWriteFailure(filePath);
         return false;
     }
     modified = false;
     return true;
+}
+
+void RdCenterWidget::showWriteFailure(const QString& target)
+{
+    showSaveFailure(tr("The file could not be saved; it was left as it was.") + QLatin1Char('\n')
+                    + RdSaveFailure::reason(target));
 }
 
 void RdCenterWidget::showSaveFailure(const QString& text)

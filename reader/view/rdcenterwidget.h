@@ -101,6 +101,9 @@ public:
     // Writes the document back over its file, keeping the working data; true when the file holds
     // what the tab shows (also when there was nothing to write). A failure is shown to the user.
     bool saveFile();
+    // Writes the document into another file; the tab keeps its own file and its modified state.
+    // Only an OFD package can be written so; a failure is shown to the user with its reason.
+    bool saveAs(const QString& target);
     // Removes the working folder or working copy; only ever below the private working root.
     void clearTemp();
     // Asks for a printer, then prints every page that has arrived.
@@ -161,6 +164,9 @@ private:
     CT_SealData* recordAt(int page, int index) const;
     bool saveOfd();
     bool savePdf();
+    // Zips the working folder into the target.
+    bool packTo(const QString& target);
+    void showWriteFailure(const QString& target);
     void showSaveFailure(const QString& text);
 
     RdLeftToolWidget* leftWidget;

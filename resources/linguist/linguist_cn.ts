@@ -113,6 +113,10 @@
         <source>The file could not be saved; it was left as it was.</source>
         <translation>文件保存失败，原文件未作改动。</translation>
     </message>
+    <message>
+        <source>A PDF document cannot be saved as an OFD file.</source>
+        <translation>PDF文档不能另存为OFD文件。</translation>
+    </message>
 </context>
 <context>
     <name>RdProgressWidget</name>

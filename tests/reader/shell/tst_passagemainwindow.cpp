@@ -111,6 +111,7 @@ private slots:
     void switchTabs();
     void openThroughDialog_data();
     void openThroughDialog();
+    void saveAs_data();
     void saveAs();
     void failedLoad();
     void hostileFilesLeaveOtherTabsIntact();
@@ -499,20 +500,54 @@ void TestPassageMainWindow::openThroughDialog()
     QCOMPARE(sent(certificate), throughDialog ? folder + "/SM2.pfx" : QString());
 }
 
-// Save as zips the working folder into the chosen file and keeps the tab on its own file.
+void TestPassageMainWindow::saveAs_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a new file") << "out/copy.ofd" << false << QString();
+    QTest::newRow("a folder that cannot be written") << "out/copy.ofd" << true << "没有写入该文件夹的权限：";
+    QTest::newRow("a folder that does not exist") << "out/missing/copy.ofd" << false << "目标文件夹不存在：";
+    QTest::newRow("a folder of that name") << "out" << false << "该位置已有同名文件夹：";
+}
+
+// Save as zips the working folder into the chosen file and keeps the tab on its own file; a place
+// that cannot take the file gets a message saying why, and the tab stays as it was.
 void TestPassageMainWindow::saveAs()
 {
+    QFETCH(QString, target);
+    QFETCH(bool, locked);
+    QFETCH(QString, reason);
     const QString file = ofdFile("original.ofd", 2);
-    const QString copy = m_dir.filePath("copy.ofd");
+    QTemporaryDir places;
+    QVERIFY(places.isValid() && QDir(places.path()).mkdir("out"));
+    const QString copy = places.filePath(target);
+    std::unique_ptr<UnwritableFolder> lock;
+    if (locked) {
+        lock = std::make_unique<UnwritableFolder>(places.filePath("out"));
+        if (!lock->isUnwritable())
+            QSKIP("cannot make a folder unwritable here");
+    }
     RdFileChooser::setSaveFunction([&](QWidget*, const QString&, const QString& filter, const QString& suffix) {
         return filter == "OFD files(*.ofd)" && suffix == "ofd" ? copy : QString();
     });
     PassageMainWindow window;
     window.openFile(file);
     QVERIFY(waitLoaded(window));
+    ModalAnswerer answerer;
     menuAction(window, "另存为")->trigger();
     RdFileChooser::setSaveFunction({});
+    lock.reset();
     QCOMPARE(window.curCenterWidget()->getFilePath(), file);
+    QVERIFY(QFileInfo(window.curCenterWidget()->getTempPath() + "/OFD.xml").isFile());
+    if (!reason.isEmpty()) {
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen.first().startsWith("错误提示|"), qPrintable(answerer.seen.first()));
+        QVERIFY2(answerer.seen.first().contains(reason), qPrintable(answerer.seen.first()));
+        QVERIFY(!QFileInfo(copy).isFile());
+        return;
+    }
+    QVERIFY(answerer.seen.isEmpty());
     window.openFile(copy);
     QVERIFY(waitLoaded(window, 2));
     QCOMPARE(tab(window, 1)->getPageCount(), 2);

@@ -14,6 +14,7 @@
 #include "rdagreementrecord.h"
 #include "rdcenterwidget.h"
 #include "rdconfiglocation.h"
+#include "rdfilechooser.h"
 #include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpageitem.h"
@@ -89,6 +90,7 @@ private slots:
     void refusedFiles();
     void pageThatCannotRender();
     void stampSaveReopen();
+    void saveAsRefused();
     void zoomRerenders();
 
 private:
@@ -284,6 +286,26 @@ void TestPassageMainWindowPdf::stampSaveReopen()
     window.openFile(file);
     QVERIFY(waitLoaded(window));
     QCOMPARE(shown(window), QStringList({"2", "2", "1/1", "0/0", "1", kValidBanner}));
+}
+
+// Save as writes OFD packages only: on a PDF tab it says so and leaves a file already at the
+// chosen place as it was.
+void TestPassageMainWindowPdf::saveAsRefused()
+{
+    const QString target = path("existing.ofd");
+    QVERIFY(writeFixture(target, "kept"));
+    RdFileChooser::setSaveFunction([&](QWidget*, const QString&, const QString&, const QString&) { return target; });
+    PassageMainWindow window;
+    window.openFile(path("unsigned.pdf"));
+    QVERIFY(waitLoaded(window));
+    ModalAnswerer answerer;
+    menuAction(window, "另存为")->trigger();
+    RdFileChooser::setSaveFunction({});
+    QCOMPARE(answerer.seen, QStringList{"错误提示|" + QCoreApplication::translate("RdCenterWidget",
+                                            "A PDF document cannot be saved as an OFD file.")});
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
 // The zoom tool re-renders the PDF tab's pages around the current one at the new scale.

@@ -6,6 +6,7 @@
 #include "TabProbe.h"
 #include "TestSeal.h"
 #include "TestSignedValue.h"
+#include "UnwritableFolder.h"
 #include "WindowProbe.h"
 #include "WorkRoot.h"
 #include "ZipFixture.h"
@@ -34,6 +35,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 using namespace TabProbe;
 using namespace WindowProbe;
 
@@ -42,6 +45,10 @@ const QString kPin = QStringLiteral("123456");
 const QString kValidBanner = QStringLiteral("已签名且所有签名都有效");
 const QString kInvalidBanner = QStringLiteral("至少一个签名是无效");
 const QString kSaveQuestion = QStringLiteral("提示|是否需要保存文件?");
+
+// How the save asked for at the close fails: not at all, for want of the package in the working
+// folder, or because the document's own folder takes no file.
+enum SaveFailure { NoFailure, IncompleteFolder, LockedFolder };
 
 // Answers each closing question with the next button of `buttons` and records every box; a box
 // beyond them, or any other box, gets its first button.
@@ -164,28 +171,32 @@ void TestPassageMainWindowSeals::closeSealed_data()
     QTest::addColumn<bool>("viaTab");
     QTest::addColumn<bool>("sealed");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<int>("failure");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("saved");
     for (bool viaTab : {true, false}) {
         const QByteArray via = viaTab ? "tab: " : "window: ";
-        QTest::newRow(via + "unchanged") << viaTab << false << int(QMessageBox::Save) << false << true << false;
-        QTest::newRow(via + "保存") << viaTab << true << int(QMessageBox::Save) << false << true << true;
-        QTest::newRow(via + "不保存") << viaTab << true << int(QMessageBox::Discard) << false << true << false;
-        QTest::newRow(via + "取消") << viaTab << true << int(QMessageBox::Cancel) << false << false << false;
-        QTest::newRow(via + "保存, but the save fails") << viaTab << true << int(QMessageBox::Save) << true << false
-                                                       << false;
+        const int save = QMessageBox::Save;
+        QTest::newRow(via + "unchanged") << viaTab << false << save << int(NoFailure) << true << false;
+        QTest::newRow(via + "保存") << viaTab << true << save << int(NoFailure) << true << true;
+        QTest::newRow(via + "不保存") << viaTab << true << int(QMessageBox::Discard) << int(NoFailure) << true << false;
+        QTest::newRow(via + "取消") << viaTab << true << int(QMessageBox::Cancel) << int(NoFailure) << false << false;
+        QTest::newRow(via + "保存, working folder incomplete") << viaTab << true << save << int(IncompleteFolder)
+                                                               << false << false;
+        QTest::newRow(via + "保存, folder not writable") << viaTab << true << save << int(LockedFolder) << false
+                                                        << false;
     }
 }
 
 // Closing a tab, or the window, with an unsaved seal asks; the answer decides whether the seal is
-// written, thrown away with the working folder, or kept with the open document.
+// written, thrown away with the working folder, or kept with the open document. A save that fails
+// keeps the document open, its working folder with it, and says why.
 void TestPassageMainWindowSeals::closeSealed()
 {
     QFETCH(bool, viaTab);
     QFETCH(bool, sealed);
     QFETCH(int, answer);
-    QFETCH(bool, saveFails);
+    QFETCH(int, failure);
     QFETCH(bool, closed);
     QFETCH(bool, saved);
     const QByteArray original = PackageFixture::readFile(m_file);
@@ -198,14 +209,21 @@ void TestPassageMainWindowSeals::closeSealed()
         if (sealed)
             QVERIFY(stamp(window));
         folder = window.curCenterWidget()->getTempPath();
-        if (saveFails)
+        if (failure == IncompleteFolder)
             QVERIFY(QFile::remove(folder + "/OFD.xml"));
+        std::unique_ptr<UnwritableFolder> lock;
+        if (failure == LockedFolder) {
+            lock = std::make_unique<UnwritableFolder>(QFileInfo(m_file).absolutePath());
+            if (!lock->isUnwritable())
+                QSKIP("cannot make a folder unwritable here");
+        }
 
         QuestionAnswerer answerer{{QMessageBox::StandardButton(answer)}};
         if (viaTab)
             clickTabClose(window);
         else
             QCOMPARE(window.close(), closed);
+        lock.reset();
         seen = answerer.seen;
         QCOMPARE(tabs(window)->count(), closed ? 0 : 1);
         if (!closed)
@@ -216,9 +234,12 @@ void TestPassageMainWindowSeals::closeSealed()
         QVERIFY(!QFileInfo::exists(folder));
     }
     QCOMPARE(seen.value(0), sealed ? kSaveQuestion : QString());
-    QCOMPARE(seen.size(), int(sealed) + int(saveFails));
-    if (saveFails)
-        QVERIFY(seen.last().startsWith("错误提示|"));
+    QCOMPARE(seen.size(), int(sealed) + int(failure != NoFailure));
+    if (failure != NoFailure)
+        QVERIFY2(seen.last().startsWith("错误提示|"), qPrintable(seen.last()));
+    if (failure == LockedFolder)
+        QVERIFY2(seen.last().contains("没有写入该文件夹的权限：" + QFileInfo(m_file).absolutePath()),
+                 qPrintable(seen.last()));
     QCOMPARE(PackageFixture::readFile(m_file) != original, saved);
     if (saved)
         QCOMPARE(startOn(m_file), QStringList({kValidBanner, "1", "1", "1"}));
