@@ -1,5 +1,6 @@
 #include "docblock.h"
 
+#include "blocksizeandpossettingdialog.h"
 #include "docimageblock.h"
 #include "doclayer.h"
 #include "docpage.h"
@@ -39,6 +40,7 @@ DocBlock::DocBlock(QGraphicsItem* parent, Qt::WindowFlags flags)
     setFlags(QGraphicsItem::flags() | ItemIsSelectable | ItemIsFocusable);
     setAcceptHoverEvents(true);
     connect(deleteAction, &QAction::triggered, this, &DocBlock::remove);
+    connect(sizePosAction, &QAction::triggered, this, &DocBlock::sizeAndPositionDialog);
 }
 
 DocBlock::~DocBlock()
@@ -114,6 +116,20 @@ void DocBlock::resize(double w, double h)
 void DocBlock::resize(QSizeF size)
 {
     resize(size.width(), size.height());
+}
+
+void DocBlock::resizeAtLeastMinimum(double w, double h)
+{
+    const QSizeF minimum = effectiveSizeHint(Qt::MinimumSize);
+    resize(qMax(w, minimum.width()), qMax(h, minimum.height()));
+}
+
+void DocBlock::sizeAndPositionDialog()
+{
+    // Nothing of this frame is touched after exec: it may have been deleted meanwhile.
+    BlockSizeAndPosSettingDialog* dialog = BlockSizeAndPosSettingDialog::getInstance();
+    dialog->init(this);
+    dialog->exec();
 }
 
 void DocBlock::setZValue(double z)

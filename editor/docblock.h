@@ -50,11 +50,15 @@ public:
     DocImageBlock* getImageBlock() const;
     DocPathBlock* getPathBlock() const;
     DocTable* getTableBlock() const;
+    // Opens the size and position dialog on this frame.
+    void sizeAndPositionDialog();
 
 public slots:
     void setLayer(DocLayer* layer);
     void resize(double w, double h);
     void resize(QSizeF size);
+    // As resize, but never below the frame's minimum size, so that the stored size is the real one.
+    void resizeAtLeastMinimum(double w, double h);
     void setZValue(double z);
     void setPos(double x, double y);
     // Takes the frame off its scene and layer; whoever holds it (its page, at the latest) deletes it.
