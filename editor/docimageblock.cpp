@@ -2,6 +2,7 @@
 
 #include "UnitTool.h"
 #include "docblock.h"
+#include "imagepropertiesdialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,9 +55,9 @@ void DocImageBlock::initMenu()
 {
     menu = new QMenu(QStringLiteral("图片模块"), this);
     changeImageAction = new QAction(QStringLiteral("更改图片"), this);
-    // The image properties dialog connects this when it is built.
     propertiesAction = new QAction(QStringLiteral("图片属性"), this);
     connect(changeImageAction, &QAction::triggered, this, &DocImageBlock::changeImage);
+    connect(propertiesAction, &QAction::triggered, this, &DocImageBlock::setImageProperties);
     menu->addActions({changeImageAction, propertiesAction});
 }
 
@@ -193,11 +194,19 @@ void DocImageBlock::changeImage()
     setImage(pixmap);
 }
 
+void DocImageBlock::setImageProperties()
+{
+    // Nothing of this picture is touched after exec: it may have been deleted meanwhile.
+    ImagePropertiesDialog* dialog = ImagePropertiesDialog::getInstance();
+    dialog->init(this);
+    dialog->exec();
+}
+
 void DocImageBlock::imagePropertiesChanged(double new_width, double new_height, double new_x, double new_y,
                                            bool ratio_locked)
 {
     if (block) {
-        block->resize(new_width, new_height);
+        block->resizeAtLeastMinimum(new_width, new_height);
         block->setPos(new_x, new_y);
     }
     ratioLocked = ratio_locked;

@@ -48,6 +48,8 @@ public:
 
 public slots:
     void changeImage();
+    // Opens the image properties dialog on this picture.
+    void setImageProperties();
     void imagePropertiesChanged(double new_width, double new_height, double new_x, double new_y, bool ratio_locked);
 
 signals:
