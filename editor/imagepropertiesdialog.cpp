@@ -109,9 +109,9 @@ void ImagePropertiesDialog::init(DocImageBlock* image)
 
 void ImagePropertiesDialog::forgetImage()
 {
+    // The picture may be half destroyed here (QWidget announces its end early), so it is not asked for.
     disconnect(imageGone);
-    if (image)
-        disconnect(this, &ImagePropertiesDialog::changeImageProperties, image, &DocImageBlock::imagePropertiesChanged);
+    disconnect(this, &ImagePropertiesDialog::changeImageProperties, nullptr, nullptr);
     image = nullptr;
 }
 
