@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -59,13 +58,8 @@ double mutoolAll(const QString& path, const QString& folder)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess mutool;
-    mutool.start(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-o", folder + "/out%d.png", path});
-    const bool ok = mutool.waitForFinished(-1) && mutool.exitStatus() == QProcess::NormalExit && mutool.exitCode() == 0;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    return ok && QDir(folder).entryList(QDir::Files).size() == kPages ? elapsed : -1;
+    const double elapsed = timedRun(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-o", folder + "/out%d.png", path});
+    return QDir(folder).entryList(QDir::Files).size() == kPages ? elapsed : -1;
 }
 } // namespace
 

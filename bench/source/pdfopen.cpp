@@ -4,13 +4,13 @@
 // five runs of each is compared; the target is at most 1.2 times mutool's time.
 
 #include "PdfFixture.h"
+#include "benchfigures.h"
 #include "rdpdfopening.h"
 #include "rdpkidelegate.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -39,13 +39,7 @@ double openAll(const QString& path)
 // Milliseconds of mutool rendering every page at 72 dpi in RGB; -1 when it failed.
 double mutoolAll(const QString& path)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess mutool;
-    mutool.start(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", path});
-    const bool ok = mutool.waitForFinished(-1) && mutool.exitStatus() == QProcess::NormalExit && mutool.exitCode() == 0;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    return ok ? elapsed : -1;
+    return timedRun(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", path});
 }
 } // namespace
 
