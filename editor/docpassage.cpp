@@ -1,6 +1,7 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
+#include "OFD.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -76,6 +77,8 @@ DocPassage::DocPassage()
 
 DocPassage::~DocPassage()
 {
+    // The pages, their blocks and seal records go before the package model they point into.
+    delete takeWidget();
     delete docInfo;
 }
 
@@ -397,6 +400,11 @@ void DocPassage::setPageImgPath(QString path)
     pageImgPath = path;
 }
 
+void DocPassage::holdPackage(QSharedPointer<OFD> model)
+{
+    package = model;
+}
+
 QString DocPassage::getPageImgPath() const
 {
     return pageImgPath;
@@ -552,9 +560,9 @@ QString DocPassage::getTempStorePath()
 QString DocPassage::savePageAsImage(DocPage* page, QString path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (!page || slash < 0)
+    if (!page || (slash < 0 && pageImgPath.isEmpty()))
         return QString();
-    const QString folder = path.left(slash) + QStringLiteral("img/");
+    const QString folder = pageImgPath.isEmpty() ? path.left(slash) + QStringLiteral("img/") : pageImgPath;
     if (!QDir().mkpath(folder)) {
         qDebug() << "can't mkPath:" << folder;
         return QString();

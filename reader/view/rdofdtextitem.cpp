@@ -1,9 +1,8 @@
 #include "rdofdtextitem.h"
 
 #include "ofddrawdata.h"
+#include "rdofdrecordpainter.h"
 
-#include <QPainter>
-#include <QPainterPath>
 
 RdOfdTextItem::RdOfdTextItem(QGraphicsItem* parent)
     : RdOfdBaseItem(parent)
@@ -17,11 +16,6 @@ int RdOfdTextItem::itemType() const
 
 void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const OfdDrawData* data = drawData();
-    if (!data || (!data->fill && !data->stroke))
-        return;
-    painter->setOpacity(data->opacity);
-    prepare(painter);
-    // Put together for this paint only: the record keeps its glyphs shared and compact.
-    paintOutline(painter, data->outline());
+    if (const OfdDrawData* data = drawData())
+        RdOfdRecordPainter::paintText(painter, *data);
 }
