@@ -1,6 +1,7 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
+#include "Signatures.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -77,6 +78,7 @@ DocPassage::DocPassage()
 DocPassage::~DocPassage()
 {
     delete docInfo;
+    delete ownSignatures;
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -340,6 +342,16 @@ ST_Loc DocPassage::getSignatureInfo() const
 void DocPassage::addSignatures(Signatures* psignatures)
 {
     signatures = psignatures;
+}
+
+void DocPassage::keepSignatures(Signatures* made)
+{
+    if (made == ownSignatures)
+        return;
+    if (signatures == ownSignatures)
+        signatures = made;
+    delete ownSignatures;
+    ownSignatures = made;
 }
 
 Signatures* DocPassage::getSignatures() const
