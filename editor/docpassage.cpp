@@ -2,6 +2,7 @@
 
 #include "CT_DocInfo.h"
 #include "OFD.h"
+#include "Signatures.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -80,6 +81,7 @@ DocPassage::~DocPassage()
     // The pages, their blocks and seal records go before the package model they point into.
     delete takeWidget();
     delete docInfo;
+    delete ownSignatures;
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -343,6 +345,16 @@ ST_Loc DocPassage::getSignatureInfo() const
 void DocPassage::addSignatures(Signatures* psignatures)
 {
     signatures = psignatures;
+}
+
+void DocPassage::keepSignatures(Signatures* made)
+{
+    if (made == ownSignatures)
+        return;
+    if (signatures == ownSignatures)
+        signatures = made;
+    delete ownSignatures;
+    ownSignatures = made;
 }
 
 Signatures* DocPassage::getSignatures() const
