@@ -2,17 +2,24 @@
 
 #include "docblock.h"
 #include "docpassage.h"
+#include "docsealblock.h"
 #include "doctextblock.h"
 #include "ofddrawdata.h"
 #include "rdofdconverter.h"
 #include "rdofdrecordpainter.h"
 #include "rdofdtextlayout.h"
+#include "rdpkidelegate.h"
+#include "rdparseofd.h"
 #include "rdprivatefolder.h"
 
 #include "CT_DocInfo.h"
 #include "CT_Font.h"
 #include "CT_Layer.h"
 #include "CT_PageArea.h"
+#include "CT_SealData.h"
+#include "CT_Signature.h"
+#include "CT_SignedInfo.h"
+#include "CT_StampAnnot.h"
 #include "CT_Text.h"
 #include "DocBody.h"
 #include "Document.h"
@@ -20,6 +27,8 @@
 #include "OFD.h"
 #include "Page.h"
 #include "Pages.h"
+#include "Signature.h"
+#include "Signatures.h"
 #include "TextCode.h"
 #include "UnitTool.h"
 #include "WorkRoot.h"
@@ -45,6 +54,7 @@ const int kBold = 75;
 const int kNormal = 50;
 const double kLineHeightPerDeltaY = 4;
 const double kFullSpacing = 100;
+const int kSealPixelsPerMm = 4;
 
 template <class T>
 T* firstOf(const QVector<T*>* list)
@@ -147,8 +157,10 @@ DocPassage* OFD_DocConvertor::ofd_to_doc(OFD* model)
             if (!page)
                 continue;
             ++built;
-            if (signatures)
+            if (signatures) {
                 passage->addSignatures(signatures);
+                addSeals(page, *signatures);
+            }
             page->setVisible(i < kVisiblePages);
             if (fitsImage(page->getSize()))
                 passage->savePageAsImage(page, ofd->RootPath.absolutePath);
@@ -226,6 +238,51 @@ void OFD_DocConvertor::insertPageBlock(DocPage* page, CT_Layer* layer, CT_PageBl
         insertCT_Image(page, kind, picture, image);
     for (CT_Text* text : qAsConst(*block->TextObject))
         insertCT_Text(page, kind, text, image);
+}
+
+void OFD_DocConvertor::addSeals(DocPage* page, const Signatures& signatures)
+{
+    if (!signatures.SignatureEntries)
+        return;
+    for (const CT_Signature* entry : qAsConst(*signatures.SignatureEntries)) {
+        Signature* signature = entry ? firstOf(entry->SignatureList) : nullptr;
+        const CT_StampAnnot* stamp = signature && signature->SignedInfo ? signature->SignedInfo->StampAnnot : nullptr;
+        if (stamp && !stamp->PageRef.isNull && stamp->PageRef.id == page->getCurrentPageNo())
+            insertCT_Seal(page, DocPage::Background, signature);
+    }
+}
+
+void OFD_DocConvertor::insertCT_Seal(DocPage* page, DocPage::Layer layer, Signature* signature)
+{
+    const CT_StampAnnot* stamp = signature && signature->SignedInfo ? signature->SignedInfo->StampAnnot : nullptr;
+    if (!page || !stamp)
+        return;
+    // An entry outside the list has no Signature.xml of its own to read the value beside.
+    const CT_Signature* entry = entryOf(signature);
+    CT_SealData* record = entry ? RdParseOfd::sealRecord(entry, page->getCurrentPageNo() - 1)
+                                : RdPkiDelegate::newSealData();
+    record->setSignedInfo(signature->SignedInfo);
+    record->certStatus = record->certStatus == 0 && entry ? 0 : 1;
+    auto* seal = new DocSealBlock(nullptr);
+    seal->setCT_SealData(record);
+    seal->setImage(record->picPath);
+    auto* frame = new DocBlock(nullptr, Qt::WindowFlags());
+    frame->setWidget(seal);
+    frame->resize(kSealPixelsPerMm * record->picWidth, kSealPixelsPerMm * record->picHeight);
+    frame->setPos(UnitTool::mmToPixel(stamp->Boundary.x), UnitTool::mmToPixel(stamp->Boundary.y));
+    page->addBlock(frame, layer);
+}
+
+const CT_Signature* OFD_DocConvertor::entryOf(const Signature* signature) const
+{
+    const Signatures* signatures = ofd ? firstOf(ofd->SignatureLists) : nullptr;
+    if (!signature || !signatures || !signatures->SignatureEntries)
+        return nullptr;
+    for (const CT_Signature* entry : qAsConst(*signatures->SignatureEntries)) {
+        if (entry && firstOf(entry->SignatureList) == signature)
+            return entry;
+    }
+    return nullptr;
 }
 
 DocPage::Layer OFD_DocConvertor::layerOf(const CT_Layer* layer)

@@ -17,6 +17,7 @@ class CT_Image;
 class CT_Layer;
 class CT_PageBlock;
 class CT_Path;
+class CT_Signature;
 class CT_Text;
 class Document;
 class DocPassage;
@@ -26,6 +27,8 @@ class Page;
 class QImage;
 class QPainterPath;
 class RdOfdConverter;
+class Signature;
+class Signatures;
 class TextCode;
 struct OfdDrawData;
 
@@ -74,6 +77,10 @@ public:
     // One editable text block per run of the text object, its first baseline on the run's.
     void insertCT_TextTest(DocPage* page, DocPage::Layer layer, CT_Text* text);
 
+    // One seal block for the signature of the package's first signature list: its verified record
+    // and picture where its stamp annotation says; nothing without signed information or stamp.
+    void insertCT_Seal(DocPage* page, DocPage::Layer layer, Signature* signature);
+
     static DocPage::Layer layerOf(const CT_Layer* layer);
 
 private:
@@ -87,6 +94,9 @@ private:
     void insertTextRun(DocPage* page, DocPage::Layer layer, const CT_Text& text, const TextCode& run,
                        const QColor& color, const QString& family);
     QString familyOf(const CT_Text& text) const;
+    void addSeals(DocPage* page, const Signatures& signatures);
+    // The entry of the first signature list whose first signature is this one, or null.
+    const CT_Signature* entryOf(const Signature* signature) const;
 
     OFD* ofd = nullptr; // the source package; not owned
     std::unique_ptr<RdOfdConverter> converter; // for the source package's ID table
