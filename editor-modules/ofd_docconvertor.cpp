@@ -33,6 +33,7 @@
 #include "UnitTool.h"
 #include "WorkRoot.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDebug>
 #include <QDir>
 #include <QFontMetricsF>
@@ -42,6 +43,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <cmath>
 #include <limits>
@@ -105,6 +107,16 @@ void clearMargins(QTextDocument* document, QTextBlockFormat& blockFormat)
     blockFormat.setRightMargin(0);
 }
 
+// The ascent of the first line as laid out, fallback fonts included: a line of Chinese text in a
+// Latin font rises higher than that font alone.
+double firstAscent(QTextDocument* document, const QFont& font)
+{
+    document->documentLayout()->blockBoundingRect(document->firstBlock());
+    const QTextLayout* layout = document->firstBlock().layout();
+    const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
+    return line.isValid() ? line.ascent() : QFontMetricsF(font).ascent();
+}
+
 double spacingOf(double advance)
 {
     return advance < 1 ? advance * kFullSpacing : kFullSpacing;
@@ -148,6 +160,9 @@ DocPassage* OFD_DocConvertor::ofd_to_doc(OFD* model)
                 passage->setPublicRes(res);
         }
         passage->setPageImgPath(pageImageFolder());
+        // A package unpacked into the working root is the document's working folder, where seals
+        // are signed and pictures saved; nothing is written into a package elsewhere.
+        passage->setCurrTempPath(packageFolder());
         Signatures* signatures = firstOf(ofd->SignatureLists);
         const QVector<Page*>* pages = doc && doc->Pages ? doc->Pages->PageList : nullptr;
         int built = 0;
@@ -386,9 +401,11 @@ void OFD_DocConvertor::insertTextRun(DocPage* page, DocPage::Layer layer, const 
             cursor.insertText(QString::fromUcs4(&characters.at(i), 1), charFormat);
         }
     }
-    const double baseline = UnitTool::mmToPixel(text.Boundary.y + run.Y);
     frame->resize(UnitTool::mmToPixel(text.Boundary.width + text.Size), UnitTool::mmToPixel(text.Boundary.height));
-    frame->setPos(UnitTool::mmToPixel(text.Boundary.x + run.X), baseline - QFontMetricsF(font).ascent());
+    const double baseline = UnitTool::mmToPixel(text.Boundary.y + run.Y);
+    frame->setPos(UnitTool::mmToPixel(text.Boundary.x + run.X), baseline - firstAscent(textBlock->document(), font));
+    // Still to write: a document written from the passage holds only what its blocks write.
+    frame->SetChange(1);
     page->addBlock(frame, layer);
 }
 
@@ -432,15 +449,21 @@ void OFD_DocConvertor::paintRecords(QList<OfdDrawData*>& list, QImage* image)
     list.clear();
 }
 
-// In the private working root the folder beside the package's own ("<folder>img/"), a private folder
-// of ours; anywhere else, or when that name is taken by anything else, a new folder of the root.
-QString OFD_DocConvertor::pageImageFolder() const
+QString OFD_DocConvertor::packageFolder() const
 {
     const QString root = ofd->RootPath.absolutePath;
     const int slash = root.lastIndexOf(QLatin1Char('/'));
-    const QString packageFolder = slash > 0 ? root.left(slash) : QString();
-    if (!packageFolder.isEmpty() && WorkRoot::contains(packageFolder)) {
-        const QString beside = packageFolder + QStringLiteral("img/");
+    const QString folder = slash > 0 ? root.left(slash) : QString();
+    return !folder.isEmpty() && WorkRoot::contains(folder) ? folder : QString();
+}
+
+// Beside a package in the working root "<folder>img/", a private folder of ours; for any other
+// package, or when that name is taken by anything else, a new folder of the root.
+QString OFD_DocConvertor::pageImageFolder() const
+{
+    const QString package = packageFolder();
+    if (!package.isEmpty()) {
+        const QString beside = package + QStringLiteral("img/");
         if (RdPrivateFolder::ensure(QDir::cleanPath(beside)))
             return beside;
         qDebug() << "can't mkPath:" << beside;

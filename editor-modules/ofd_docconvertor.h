@@ -90,6 +90,8 @@ private:
     const RdOfdConverter& records();
     // Paints the records and releases them.
     static void paintRecords(QList<OfdDrawData*>& list, QImage* image);
+    // The folder of the package's "OFD.xml" when it lies in the working root, else empty.
+    QString packageFolder() const;
     QString pageImageFolder() const;
     void insertTextRun(DocPage* page, DocPage::Layer layer, const CT_Text& text, const TextCode& run,
                        const QColor& color, const QString& family);

@@ -472,7 +472,7 @@ void TestOfdDocConvertor::firstBaselineOnRun()
 {
     QFETCH(double, size);
     for (const QString& deltaX : {QString(), QStringLiteral("0.5 0.5")}) {
-        const std::unique_ptr<CT_Text> text(newText(size, QStringLiteral("Agj"), deltaX, QString()));
+        const std::unique_ptr<CT_Text> text(newText(size, QStringLiteral("采购Agj"), deltaX, QString()));
         DocPage page(nullptr);
         OFD_DocConvertor convertor;
         convertor.insertCT_TextTest(&page, DocPage::Body, text.get());

@@ -5,26 +5,46 @@
 #include "docpage.h"
 #include "docpassage.h"
 #include "docsealblock.h"
+#include "doc_ofdconvertor.h"
 #include "docdatadelegate.h"
+#include "pageinfo.h"
+#include "rdpkidelegate.h"
 #include "rdparseofd.h"
 
+#include "CT_CommonData.h"
+#include "CT_DocInfo.h"
+#include "CT_Font.h"
+#include "CT_Layer.h"
+#include "CT_PageArea.h"
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
 #include "OFD.h"
 #include "OFDParser.h"
+#include "OFDWriter.h"
+#include "CT_Text.h"
+#include "DocBody.h"
+#include "Document.h"
+#include "ID_Table.h"
+#include "Page.h"
+#include "Pages.h"
+#include "TextCode.h"
+#include "ZipTool.h"
 #include "Signature.h"
 #include "Signatures.h"
 #include "UnitTool.h"
+#include "WorkRoot.h"
 
 #include "CryptoFixtures.h"
+#include "LoadRecorder.h"
 #include "PackageFixture.h"
 #include "SigningMaterial.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,6 +87,84 @@ bool replaceInFile(const QString& path, const QByteArray& from, const QByteArray
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// One run of a page as the reader would place it: its text and its baseline in page pixels.
+struct Run
+{
+    QString text;
+    double baseline;
+};
+
+double pixels(double mm)
+{
+    return mm * 96 / 25.4;
+}
+
+QSizeF pageSize(const OFD& model, const Page* page)
+{
+    const Document* document = model.Documents->first();
+    const CT_PageArea* area = page->Area ? page->Area : document->CommonData->PageArea;
+    return QSizeF(area->PhysicalBox.width, area->PhysicalBox.height);
+}
+
+// The visible characters of every run of the page, layers in order (blanks may be written as
+// gaps); fonts that do not resolve are counted.
+QList<Run> runsOf(const OFD& model, const Page* page, int* unresolvedFonts)
+{
+    QList<Run> runs;
+    const ID_Table* ids = model.Documents->first()->IDTable;
+    for (const CT_Layer* layer : qAsConst(*page->Layers)) {
+        for (const CT_Text* text : qAsConst(*layer->TextObject)) {
+            if (text->Font.isNull || !ids->getItem<CT_Font>(int(text->Font.id)))
+                ++*unresolvedFonts;
+            for (const TextCode* run : qAsConst(*text->TextCodes)) {
+                const QString visible = QString(run->Text).remove(QRegularExpression(QStringLiteral("\\s")));
+                if (!visible.isEmpty())
+                    runs.append({visible, pixels(text->Boundary.y + run->Y)});
+            }
+        }
+    }
+    return runs;
+}
+
+// The written runs in order make up the original ones, each starting within 3 px of its baseline.
+bool sameRuns(const QList<Run>& original, const QList<Run>& written, QString* why)
+{
+    int next = 0;
+    for (const Run& run : original) {
+        if (next >= written.size()) {
+            *why = QStringLiteral("missing: ") + run.text;
+            return false;
+        }
+        if (qAbs(written.at(next).baseline - run.baseline) > 3) {
+            *why = QStringLiteral("%1 at %2 instead of %3").arg(run.text).arg(written.at(next).baseline).arg(run.baseline);
+            return false;
+        }
+        QString joined;
+        while (next < written.size() && joined.size() < run.text.size())
+            joined += written.at(next++).text;
+        if (joined != run.text) {
+            *why = joined + QStringLiteral(" instead of ") + run.text;
+            return false;
+        }
+    }
+    if (next != written.size())
+        *why = QStringLiteral("more: ") + written.at(next).text;
+    return next == written.size();
+}
+
+struct SealLook
+{
+    QString name;
+    QImage picture;
+    QByteArray signCert;
+    int certStatus;
+};
+
+SealLook lookOf(const CT_SealData& record)
+{
+    return {record.sealName, QImage(record.picPath), record.signCert, record.certStatus};
+}
+
 struct Converted
 {
     std::unique_ptr<OFD> model;
@@ -80,10 +178,13 @@ class TestOfdDocConvertorSeals : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void oneBlockPerSealedPage();
     void recordSeesChangedFiles();
     void damagedEntries_data();
     void damagedEntries();
+    void roundTrip_data();
+    void roundTrip();
     // Last: it takes the signer's root out of the trusted ones.
     void untrustedRoot();
 
@@ -105,7 +206,7 @@ void TestOfdDocConvertorSeals::initTestCase()
 void TestOfdDocConvertorSeals::init()
 {
     m_work = std::make_unique<QTemporaryDir>();
-    m_pkg = m_work->filePath(QStringLiteral("pkg"));
+    m_pkg = QDir::cleanPath(WorkRoot::createFolder(QStringLiteral("sealed")));
     QVERIFY(PackageFixture::writeFolder(m_pkg, PackageFixture::generated(2)));
     DocDataDelegate doc;
     doc.setTempPath(m_pkg);
@@ -117,6 +218,12 @@ void TestOfdDocConvertorSeals::init()
     QCOMPARE(doc.stampFile(0, QPointF(200, 300)), 0);
     QCOMPARE(doc.stampFile(1, QPointF(400, 500)), 0);
     qDeleteAll(made);
+}
+
+void TestOfdDocConvertorSeals::cleanup()
+{
+    WorkRoot::removePath(m_pkg + QStringLiteral("img"));
+    WorkRoot::removePath(m_pkg);
 }
 
 Converted TestOfdDocConvertorSeals::convert() const
@@ -233,6 +340,111 @@ void TestOfdDocConvertorSeals::damagedEntries()
     QVERIFY(!record->problem.isEmpty());
     // Only the entry's own seal file may still give its picture, as the reader shows it.
     QCOMPARE(found.first()->size(), QSizeF(4 * record->picWidth, 4 * record->picHeight));
+}
+
+void TestOfdDocConvertorSeals::roundTrip_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::newRow("sampleV1") << "sampleV1";
+    QTest::newRow("generated 3") << "generated";
+    QTest::newRow("sealed") << "sealed";
+}
+
+// Texts as text blocks and seals as seal blocks come back from the written package.
+void TestOfdDocConvertorSeals::roundTrip()
+{
+    QFETCH(QString, package);
+    QString folder = m_pkg;
+    if (package != QLatin1String("sealed")) {
+        folder = QDir::cleanPath(WorkRoot::createFolder(QStringLiteral("plain")));
+        QVERIFY(PackageFixture::writeFolder(folder, package == QLatin1String("sampleV1") ? PackageFixture::sampleV1()
+                                                                                          : PackageFixture::generated(3)));
+    }
+    QSharedPointer<OFD> source(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
+    QVERIFY(source);
+    const QVector<Page*> pages = *source->Documents->first()->Pages->PageList;
+    const CT_DocInfo* sourceInfo = source->DocBodys->first()->DocInfo;
+    const QStringList info{sourceInfo->DocID, sourceInfo->Title, sourceInfo->Author};
+    QList<QSizeF> sizes;
+    QList<QList<Run>> runs;
+    QList<QList<SealLook>> seals;
+    int unresolved = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        sizes << pageSize(*source, pages.at(i));
+        runs << runsOf(*source, pages.at(i), &unresolved);
+        seals << QList<SealLook>();
+    }
+    const Signatures* list = source->SignatureLists->value(0);
+    for (const CT_Signature* entry : list ? *list->SignatureEntries : QVector<CT_Signature*>()) {
+        const int page = int(entry->SignatureList->first()->SignedInfo->StampAnnot->PageRef.id) - 1;
+        const std::unique_ptr<CT_SealData> record(RdParseOfd::sealRecord(entry, page));
+        seals[page] << lookOf(*record);
+    }
+
+    OFD_DocConvertor convertor;
+    std::unique_ptr<DocPassage> passage(convertor.ofd_to_doc(source));
+    for (int i = 0; i < pages.size(); ++i) {
+        for (CT_Layer* layer : qAsConst(*pages.at(i)->Layers)) {
+            for (CT_Text* text : qAsConst(*layer->TextObject))
+                convertor.insertCT_TextTest(passage->getPage(i), OFD_DocConvertor::layerOf(layer), text);
+        }
+    }
+    // The passage alone keeps the model alive now, for its seal records too.
+    source.reset();
+    for (int i = 0; i < pages.size(); ++i) {
+        for (DocBlock* block : blocksOf(passage->getPage(i), DocPage::Background))
+            QVERIFY(!RdParseOfd::VerifySeal(recordOf(block)));
+    }
+    QVERIFY(!passage->getPublicRes()->isEmpty());
+    Doc_OFDConvertor back;
+    std::unique_ptr<OFD> written(back.doc_to_ofd(passage.get()));
+    QVERIFY(written);
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("round.ofd"));
+    OFDWriter writer(written.get(), out.filePath(QStringLiteral("pkg/")));
+    writer.setSourcePath(passage->getCurrTempPath());
+    QVERIFY(writer.writeOFD());
+    QVERIFY(ZipTool::compressDir(file, out.filePath(QStringLiteral("pkg")), false));
+    written.reset();
+    passage.reset();
+
+    LoadRecorder recorder;
+    recorder.start(file);
+    QVERIFY(recorder.wait());
+    QVERIFY(!recorder.failed);
+    const OFD& read = *recorder.model;
+    const CT_DocInfo* readInfo = read.DocBodys->first()->DocInfo;
+    QCOMPARE(QStringList({readInfo->DocID, readInfo->Title, readInfo->Author}), info);
+    const QVector<Page*> readPages = *read.Documents->first()->Pages->PageList;
+    QCOMPARE(readPages.size(), pages.size());
+    for (int i = 0; i < readPages.size(); ++i) {
+        const QSizeF size = pageSize(read, readPages.at(i));
+        QVERIFY(qAbs(size.width() - sizes.at(i).width()) <= 0.05 && qAbs(size.height() - sizes.at(i).height()) <= 0.05);
+        int readUnresolved = 0;
+        QString why;
+        QVERIFY2(sameRuns(runs.at(i), runsOf(read, readPages.at(i), &readUnresolved), &why), qPrintable(why));
+        QCOMPARE(readUnresolved, 0);
+        const QList<CT_SealData*> records = recorder.pages.at(i)->pkiDelegate->getCtSealData();
+        QCOMPARE(records.size(), seals.at(i).size());
+        for (int k = 0; k < records.size(); ++k) {
+            const SealLook look = lookOf(*records.at(k));
+            QCOMPARE(look.name, seals.at(i).at(k).name);
+            QCOMPARE(look.picture, seals.at(i).at(k).picture);
+            QCOMPARE(look.signCert, seals.at(i).at(k).signCert);
+            QCOMPARE(look.certStatus, seals.at(i).at(k).certStatus);
+            // The digests cover the page files as they were; the write-back replaced them.
+            QVERIFY(records.at(k)->docChanged);
+        }
+    }
+    int sealCount = 0;
+    for (const QList<SealLook>& page : qAsConst(seals))
+        sealCount += page.size();
+    QCOMPARE(sealCount, package == QLatin1String("generated") ? 0 : 2);
+    ZipTool::deleteFolder(recorder.tempPath);
+    if (folder != m_pkg) {
+        WorkRoot::removePath(folder + QStringLiteral("img"));
+        WorkRoot::removePath(folder);
+    }
 }
 
 QTEST_MAIN(TestOfdDocConvertorSeals)
