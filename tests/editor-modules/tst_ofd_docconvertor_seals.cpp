@@ -218,6 +218,8 @@ void TestOfdDocConvertorSeals::init()
     QCOMPARE(doc.stampFile(0, QPointF(200, 300)), 0);
     QCOMPARE(doc.stampFile(1, QPointF(400, 500)), 0);
     qDeleteAll(made);
+    // The list made for the first seal is the caller's.
+    delete doc.getSignatures();
 }
 
 void TestOfdDocConvertorSeals::cleanup()
