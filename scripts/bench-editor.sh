@@ -10,5 +10,5 @@ dir="$root/build/bench"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DFENNICK_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" -j 6 --target bench_ofd_open
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/editor-modules/bench_ofd_open"
+cmake --build "$dir" -j 6 --target bench_editor_open
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$dir/bench/editor-modules/bench_editor_open"
