@@ -5,13 +5,12 @@
 // conversion cannot avoid. Each phase runs in a fresh process, so that its peak memory is its own.
 
 #include "benchfigures.h"
+#include "benchphase.h"
 
 #include "docpassage.h"
 #include "ofd_docconvertor.h"
 #include "ofddrawdata.h"
 #include "rdofdrecordpainter.h"
-#include "rdparseofd.h"
-#include "rdpkidelegate.h"
 
 #include "OFD.h"
 #include "OFDParser.h"
@@ -21,11 +20,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -38,7 +34,6 @@ const int kPages = 200;
 const int kRuns = 3;
 const double kMaxFactor = 2.0;
 const double kMaxRssMb = 1024;
-const char kPhaseFlag[] = "--phase";
 const char kOpenPhase[] = "open";
 const char kPeerPhase[] = "peer";
 
@@ -64,58 +59,9 @@ QString openPhase(const QString& file)
     return QStringLiteral("%1 %2 %3").arg(ms(total)).arg(peakRssKb()).arg(pages);
 }
 
-// What a tab keeps of a load: the records and the seal holders.
-struct Delivered
+QImage firstPagePicture(const DeliveredLoad& delivered)
 {
-    QList<QList<OfdDrawData*>> records;
-    QList<RdPkiDelegate*> holders;
-    QSharedPointer<OFD> model;
-    QString tempPath;
-    QSize firstPage;
-
-    ~Delivered()
-    {
-        for (const QList<OfdDrawData*>& list : qAsConst(records))
-            qDeleteAll(list);
-        for (RdPkiDelegate* holder : qAsConst(holders))
-            qDeleteAll(holder->getCtSealData());
-        qDeleteAll(holders);
-        if (!tempPath.isEmpty())
-            ZipTool::deleteFolder(tempPath);
-    }
-};
-
-qint64 load(const QString& file, Delivered& delivered)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    auto* loader = new RdParseOfd;
-    QObject::connect(loader, &RdParseOfd::sigSendSign, &loop,
-                     [&](Signatures*, const QString& path, const QSharedPointer<OFD>& model) {
-                         delivered.tempPath = path;
-                         delivered.model = model;
-                     });
-    QObject::connect(loader, &RdParseOfd::sigPageFinish, &loop, [&](PageInfo* page, const QList<OfdDrawData*>& list) {
-        if (delivered.records.isEmpty())
-            delivered.firstPage = page->pageSize.toSize();
-        delivered.records << list;
-        delivered.holders << page->pkiDelegate;
-        if (page->index + 1 == page->pageCount)
-            loop.quit();
-        delete page;
-    });
-    QObject::connect(loader, &RdParseOfd::sigParseFailed, &loop, &QEventLoop::quit);
-    clock.start();
-    loader->startParse(file);
-    loop.exec();
-    const qint64 elapsed = clock.nsecsElapsed();
-    delete loader;
-    return elapsed;
-}
-
-QImage firstPagePicture(const Delivered& delivered)
-{
-    QImage image(delivered.firstPage, QImage::Format_ARGB32_Premultiplied);
+    QImage image(delivered.firstPageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (const OfdDrawData* data : delivered.records.value(0)) {
         QPainter painter(&image);
@@ -128,8 +74,8 @@ QImage firstPagePicture(const Delivered& delivered)
 // Milliseconds of the load and of the writes, peak RSS in kB and the pages delivered.
 QString peerPhase(const QString& file)
 {
-    Delivered delivered;
-    const qint64 loaded = load(file, delivered);
+    DeliveredLoad delivered;
+    const qint64 loaded = delivered.run(file);
     if (delivered.records.size() != kPages)
         return QString();
     const QImage picture = firstPagePicture(delivered);
@@ -144,42 +90,10 @@ QString peerPhase(const QString& file)
     return QStringLiteral("%1 %2 %3 %4").arg(ms(loaded)).arg(ms(written)).arg(peakRssKb()).arg(delivered.records.size());
 }
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int childPhase(const QString& phase, const QString& file, const QString& resultFile)
 {
-    qInstallMessageHandler(quiet);
-    const QString figures = phase == QLatin1String(kOpenPhase) ? openPhase(file) : peerPhase(file);
-    QFile result(resultFile);
-    return !figures.isEmpty() && result.open(QIODevice::WriteOnly) && result.write(figures.toUtf8()) > 0 ? 0 : 1;
-}
-
-// The figures a phase wrote, or none when its process failed.
-QList<double> runPhase(const char* phase, const QString& file, const QString& resultFile)
-{
-    QFile::remove(resultFile);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {kPhaseFlag, phase, file, resultFile});
-    QList<double> figures;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return figures;
-    QFile result(resultFile);
-    if (result.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& word : result.readAll().split(' '))
-            figures << word.toDouble();
-    }
-    return figures;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    qInstallMessageHandler(quietDebug);
+    return writeFigures(phase == QLatin1String(kOpenPhase) ? openPhase(file) : peerPhase(file), resultFile);
 }
 
 int benchmark()

@@ -7,11 +7,11 @@
 
 #include "bareline.h"
 #include "benchfigures.h"
+#include "benchphase.h"
 
 #include "CT_Font.h"
 #include "CT_CommonData.h"
 #include "CT_Layer.h"
-#include "CT_SealData.h"
 #include "CT_TemplatePage.h"
 #include "CT_Text.h"
 #include "Document.h"
@@ -22,15 +22,11 @@
 #include "Page.h"
 #include "Pages.h"
 #include "ZipTool.h"
-#include "rdparseofd.h"
-#include "rdpkidelegate.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -43,59 +39,20 @@ const int kPages = 500;
 const int kRuns = 5;
 const double kTargetTextFactor = 1.3;
 const double kMaxRssMb = 1024;
-const char kPhaseFlag[] = "--phase";
 const char kLoadPhase[] = "load";
 const char kFloorPhase[] = "floors";
-
-// What the main window does with a page: the records stay, the page record goes.
-struct Delivered
-{
-    QList<QList<OfdDrawData*>> records;
-    QList<RdPkiDelegate*> holders;
-    QSharedPointer<OFD> model;
-    QString tempPath;
-
-    ~Delivered()
-    {
-        for (const QList<OfdDrawData*>& list : qAsConst(records))
-            qDeleteAll(list);
-        for (RdPkiDelegate* holder : qAsConst(holders))
-            qDeleteAll(holder->getCtSealData());
-        qDeleteAll(holders);
-        if (!tempPath.isEmpty())
-            ZipTool::deleteFolder(tempPath);
-    }
-};
 
 // Total and first-page milliseconds, peak RSS in kB, pages delivered.
 QString loadPhase(const QString& file)
 {
-    Delivered delivered;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 firstPage = 0;
-    auto* loader = new RdParseOfd;
-    QObject::connect(loader, &RdParseOfd::sigSendSign, &loop,
-                     [&](Signatures*, const QString& path, const QSharedPointer<OFD>& model) {
-                         delivered.tempPath = path;
-                         delivered.model = model;
-                     });
-    QObject::connect(loader, &RdParseOfd::sigPageFinish, &loop, [&](PageInfo* page, const QList<OfdDrawData*>& list) {
-        if (delivered.records.isEmpty())
-            firstPage = clock.nsecsElapsed();
-        delivered.records << list;
-        delivered.holders << page->pkiDelegate;
-        if (page->index + 1 == page->pageCount)
-            loop.quit();
-        delete page;
-    });
-    QObject::connect(loader, &RdParseOfd::sigParseFailed, &loop, &QEventLoop::quit);
-    clock.start();
-    loader->startParse(file);
-    loop.exec();
-    const qint64 total = clock.nsecsElapsed();
-    delete loader;
-    return QStringLiteral("%1 %2 %3 %4").arg(ms(total)).arg(ms(firstPage)).arg(peakRssKb()).arg(delivered.records.size());
+    // What the main window does with a page: the records stay, the page record goes.
+    DeliveredLoad delivered;
+    const qint64 total = delivered.run(file);
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(ms(total))
+        .arg(ms(delivered.firstPageNs))
+        .arg(peakRssKb())
+        .arg(delivered.records.size());
 }
 
 void addBareLines(const Document& document, const Page& page, std::vector<BareLine>& lines)
@@ -161,42 +118,10 @@ QString floorPhase(const QString& file)
     return QStringLiteral("%1 %2 %3").arg(ms(parsed)).arg(ms(bare)).arg(characterCount(lines));
 }
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int childPhase(const QString& phase, const QString& file, const QString& resultFile)
 {
-    qInstallMessageHandler(quiet);
-    const QString figures = phase == QLatin1String(kLoadPhase) ? loadPhase(file) : floorPhase(file);
-    QFile result(resultFile);
-    return !figures.isEmpty() && result.open(QIODevice::WriteOnly) && result.write(figures.toUtf8()) > 0 ? 0 : 1;
-}
-
-// The figures a phase wrote, or none when its process failed.
-QList<double> runPhase(const char* phase, const QString& file, const QString& resultFile)
-{
-    QFile::remove(resultFile);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {kPhaseFlag, phase, file, resultFile});
-    QList<double> figures;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return figures;
-    QFile result(resultFile);
-    if (result.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& word : result.readAll().split(' '))
-            figures << word.toDouble();
-    }
-    return figures;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    qInstallMessageHandler(quietDebug);
+    return writeFigures(phase == QLatin1String(kLoadPhase) ? loadPhase(file) : floorPhase(file), resultFile);
 }
 
 struct Series

@@ -206,6 +206,9 @@ void TestOfdDocConvertor::conversion_data()
     QTest::newRow("Area not finite") << withArea(PackageFixture::onePage(QString(), QString()), "0 0 nan 50")
                                      << QVector<QSize>{a4} << QString() << false;
     QTest::newRow("no pages") << withoutPages() << QVector<QSize>() << QString() << false;
+    // Wider than a page image may be: the page comes without picture and snapshot.
+    QTest::newRow("Area beyond 8192 px") << withArea(PackageFixture::onePage(QString(), QString()), "0 0 2200 100")
+                                         << QVector<QSize>{QSize(8315, 378)} << QString() << false;
 }
 
 void TestOfdDocConvertor::conversion()
@@ -240,6 +243,11 @@ void TestOfdDocConvertor::conversion()
         QCOMPARE(page->getCurrentPageNo(), i + 1);
         QCOMPARE(page->isHidden(), i >= 12);
         const QString file = folder + QStringLiteral("%1.png").arg(i);
+        if (sizes.at(i).width() > OFD_DocConvertor::kMaxImageSide) {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("%1.jpg").arg(i + 1)));
+            continue;
+        }
         const QImage image(file);
         QCOMPARE(image.size(), sizes.at(i));
         QVERIFY(image.hasAlphaChannel());
