@@ -9,11 +9,13 @@
 #include "rddocscene.h"
 #include "rddocview.h"
 
+#include "CT_Color.h"
 #include "CT_DocInfo.h"
 #include "CT_Layer.h"
 #include "CT_Path.h"
 #include "CT_Text.h"
 #include "Document.h"
+#include "ID_Table.h"
 #include "OFD.h"
 #include "OFDParser.h"
 #include "Page.h"
@@ -186,6 +188,8 @@ private slots:
     void firstBaselineOnRun_data();
     void firstBaselineOnRun();
     void weightsAndLayers();
+    void coloursThroughThePackage_data();
+    void coloursThroughThePackage();
 };
 
 void TestOfdDocConvertor::conversion_data()
@@ -512,6 +516,35 @@ void TestOfdDocConvertor::weightsAndLayers()
         layer.Type = QString::fromLatin1(kind.type);
         QCOMPARE(OFD_DocConvertor::layerOf(&layer), kind.layer);
     }
+}
+
+void TestOfdDocConvertor::coloursThroughThePackage_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("space");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("RGB without space") << "255 0 0" << 0 << QColor(Qt::red);
+    QTest::newRow("two components without space") << "255 0" << 0 << QColor(Qt::black);
+    QTest::newRow("Gray") << "128" << 50 << QColor(128, 128, 128);
+    QTest::newRow("CMYK") << "0 255 255 0" << 51 << QColor::fromCmyk(0, 255, 255, 0);
+    QTest::newRow("CMYK with three components") << "0 255 255" << 51 << QColor(Qt::black);
+}
+
+// The colour spaces are those of the converted package.
+void TestOfdDocConvertor::coloursThroughThePackage()
+{
+    QFETCH(QString, value);
+    QFETCH(int, space);
+    QFETCH(QColor, colour);
+    ParsedPackage package(PackageFixture::onePage(QStringLiteral("<ofd:ColorSpaces><ofd:ColorSpace ID=\"50\" Type=\"Gray\"/>"
+                                                                 "<ofd:ColorSpace ID=\"51\" Type=\"CMYK\"/></ofd:ColorSpaces>"),
+                                                  QString()));
+    QVERIFY(package.root());
+    OFD_DocConvertor convertor;
+    const std::unique_ptr<DocPassage> passage(convertor.ofd_to_doc(package.root()));
+    CT_Color color(value, 0, space, space ? package.document()->IDTable : nullptr, 255);
+    QCOMPARE(convertor.ctColorToQColor(&color), colour);
+    QCOMPARE(convertor.ctColorToQColor(nullptr), QColor(Qt::black));
 }
 
 QTEST_MAIN(TestOfdDocConvertor)
