@@ -8,7 +8,6 @@
 #include "Exception.h"
 #include "PackagePath.h"
 #include "References.h"
-#include "SealChecks.h"
 #include "SealDo.h"
 #include "SecretText.h"
 #include "Signature.h"
@@ -888,12 +887,8 @@ CT_SealData* DocPage::sealRecord(const Signature& signature, bool checkFiles)
     CT_SignedInfo* info = signature.SignedInfo;
     if (checkFiles)
         record->docChanged = VerifyAllFileHash(info ? info->References : nullptr) != 0;
-    SealDo::GetSignDataWFilePath(signature.SignedValue.absolutePath, record);
     record->setSignedInfo(info);
-    if (info)
-        record->signedAt = SealChecks::timeOf(info->SignatureDateTime.toLatin1());
-    record->certStatus = SealDo::VerifySignerCertificate(untilZero(record->signCert), record->issuerCerts,
-                                                         record->signedAt);
+    DocSealBlock::readSignedValue(signature.SignedValue.absolutePath, record);
     return record;
 }
 
@@ -1004,6 +999,8 @@ long DocPage::addSeal(QPointF qpoint)
             qWarning() << "The working folder could not be fully restored";
         return result;
     }
+    const CT_Signature* entry = passage->getSignatures()->SignatureEntries->last();
+    seal->setSignedValuePath(entry->SignatureList->first()->SignedValue.absolutePath);
     auto* frame = new DocBlock;
     seal->setCT_SealData(record.release());
     frame->setWidget(seal.release());
