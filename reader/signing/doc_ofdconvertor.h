@@ -79,7 +79,7 @@ private:
     std::unique_ptr<CT_Signature> ctSignature;
     DocPassage *passage = nullptr;   // the edited document being signed; not owned
     Signatures *signatures = nullptr; // its list, or the new one; not owned
-    QString workingFolder;            // the edited document's unpacked package
+    QString passageFolder;            // the edited document's unpacked package
     std::unique_ptr<CT_Provider> provider;
     std::unique_ptr<References> references;
     std::unique_ptr<CT_StampAnnot> stampAnnot;
