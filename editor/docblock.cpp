@@ -263,6 +263,11 @@ void DocBlock::setShowBoundaryBox(bool flag)
     showBoundaryBox = flag;
 }
 
+void DocBlock::setFocusMarksShown(bool shown)
+{
+    focusMarksShown = shown;
+}
+
 bool DocBlock::isInResizeArea(QPointF point) const
 {
     const QSizeF current = size();
@@ -423,7 +428,7 @@ void DocBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 void DocBlock::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     QGraphicsProxyWidget::paint(painter, option, widget);
-    if (focused && status != Moving)
+    if (focused && focusMarksShown && status != Moving)
         paintHandle(painter);
     if (showBoundaryBox) {
         painter->setPen(QPen(Qt::black));

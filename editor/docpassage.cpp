@@ -1,6 +1,7 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
+#include "Res.h"
 #include "Signatures.h"
 #include "WorkRoot.h"
 #include "docpage.h"
@@ -12,9 +13,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 #include <QUndoStack>
 #include <QUuid>
@@ -46,20 +44,6 @@ bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
-
-// The page as it looks at zoom 1, whatever the view's zoom.
-QImage pageAtZoomOne(DocPage* page)
-{
-    QImage image(page->getSize(), QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    const QWidget* viewport = page->viewport();
-    image.fill(viewport->palette().color(viewport->backgroundRole()));
-    QPainter painter(&image);
-    const QRectF area(QPointF(0, 0), page->getSize());
-    page->scene()->render(&painter, area, area);
-    return image;
-}
 }
 
 DocPassage::DocPassage(QWidget* parent)
@@ -78,6 +62,7 @@ DocPassage::DocPassage()
 DocPassage::~DocPassage()
 {
     delete docInfo;
+    qDeleteAll(ownedRes);
     delete ownSignatures;
 }
 
@@ -348,7 +333,7 @@ void DocPassage::keepSignatures(Signatures* made)
 {
     if (made == ownSignatures)
         return;
-    if (signatures == ownSignatures)
+    if (made || signatures == ownSignatures)
         signatures = made;
     delete ownSignatures;
     ownSignatures = made;
@@ -362,6 +347,12 @@ Signatures* DocPassage::getSignatures() const
 void DocPassage::setPublicRes(Res* res)
 {
     publicRes.append(res);
+}
+
+void DocPassage::adoptPublicRes(Res* res)
+{
+    ownedRes.append(res);
+    setPublicRes(res);
 }
 
 QVector<Res*>* DocPassage::getPublicRes()
@@ -572,7 +563,7 @@ QString DocPassage::savePageAsImage(DocPage* page, QString path)
         return QString();
     }
     const QString file = folder + QString::number(page->getCurrentPageNo()) + QStringLiteral(".jpg");
-    if (!pageAtZoomOne(page).save(file, "JPEG", 100))
+    if (!page->renderArea(QRect(QPoint(0, 0), page->getSize())).save(file, "JPEG", 100))
         return QString();
     return folder;
 }

@@ -112,6 +112,8 @@ public slots:
     void keepSignatures(Signatures* made);
     Signatures* getSignatures() const;
     void setPublicRes(Res* res);
+    // As setPublicRes, and the passage owns the resource from then on.
+    void adoptPublicRes(Res* res);
     QVector<Res*>* getPublicRes();
     void setCurrTempPath(QString tempPath);
     QString getCurrTempPath() const;
@@ -156,6 +158,7 @@ private:
     Signatures* signatures = nullptr;
     Signatures* ownSignatures = nullptr; // owned: made by seal placement
     QVector<Res*> publicRes;
+    QVector<Res*> ownedRes; // owned; also listed in publicRes
     int pageImgCount = 0;
     QString filePath;
     QString currTempPath;
