@@ -15,7 +15,10 @@
 #include "TestSeal.h"
 #include "UnitTool.h"
 #include "ZipTool.h"
+#include "EditedDocument.h"
 #include "EditorProbe.h"
+#include "OFD.h"
+#include "OFDWriter.h"
 #include "doc_ofdconvertor.h"
 #include "docblock.h"
 #include "doclayer.h"
@@ -114,6 +117,7 @@ private slots:
     void init();
     void cleanup();
     void placedAndReopened();
+    void writtenThenSealed();
     void twoSeals_data();
     void twoSeals();
     void changesAfterSigning_data();
@@ -255,6 +259,30 @@ void TestDocPageSeals::placedAndReopened()
     QCOMPARE(loaded->y, double(UnitTool::mmToPixel(UnitTool::pixelToMM(320))));
 }
 
+void TestDocPageSeals::writtenThenSealed()
+{
+    EditedDocument::Contract doc;
+    QVERIFY(QDir(m_pkg).removeRecursively() && QDir().mkpath(m_pkg));
+    doc.passage->setCurrTempPath(m_pkg);
+    Doc_OFDConvertor convertor;
+    const std::unique_ptr<OFD> model(convertor.doc_to_ofd(doc.passage.get()));
+    OFDWriter writer(model.get(), m_pkg + '/');
+    writer.setSourcePath(m_pkg);
+    QVERIFY(writer.writeOFD());
+    DocPage* first = doc.passage->getPages()->first();
+    for (int n = 0; n < doc.passage->getPages()->size(); ++n)
+        doc.passage->getPages()->at(n)->setPageNo(n + 1);
+    prepare(first);
+    QCOMPARE(first->addSeal(QPointF(300, 400)), 0L);
+
+    LoadRecorder recorder;
+    const QList<QList<CT_SealData*>> seals = reopen(recorder);
+    QCOMPARE(seals.size(), 2);
+    QCOMPARE(seals.at(0).size(), 1);
+    QVERIFY(seals.at(0).first()->isValid());
+    QVERIFY(seals.at(1).isEmpty());
+}
+
 void TestDocPageSeals::twoSeals_data()
 {
     QTest::addColumn<QString>("docRoot");
@@ -265,7 +293,7 @@ void TestDocPageSeals::twoSeals_data()
 void TestDocPageSeals::twoSeals()
 {
     QFETCH(QString, docRoot);
-    ZipTool::deleteFolder(m_pkg);
+    QVERIFY(QDir(m_pkg).removeRecursively());
     QVERIFY(PackageFixture::writeFolder(m_pkg + '/', withDocRoot(PackageFixture::generated(2), docRoot)));
     makePassage(2);
     QCOMPARE(seal(page(1), QPointF(300, 400)), 0L);
