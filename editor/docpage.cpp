@@ -9,6 +9,7 @@
 #include "PackagePath.h"
 #include "References.h"
 #include "SealDo.h"
+#include "SealParamsScope.h"
 #include "SecretText.h"
 #include "Signature.h"
 #include "Signatures.h"
@@ -68,14 +69,6 @@ QString untilZero(const QByteArray& text)
 {
     return QString::fromLatin1(text.constData());
 }
-
-// Calls UnInitSealParams however the placement ends.
-struct SealParams
-{
-    explicit SealParams(SealDo& seal) : seal(seal) { seal.InitSealParams(); }
-    ~SealParams() { seal.UnInitSealParams(); }
-    SealDo& seal;
-};
 
 // What a placement may change in the passage, put back unless it is kept.
 struct PassageSeals
@@ -823,7 +816,7 @@ QString DocPage::GetSealImg(QString picturePath, QString sealFile)
                        QString(), 0, 0, QString(), QString(), QByteArray());
     SealDo seal;
     {
-        const SealParams params(seal);
+        const SealParamsScope params(seal);
         qDebug() << "sealdata TempPath" << sealFile;
         SealDo::GetSealFilePath(sealFile, &record);
     }
@@ -1033,7 +1026,7 @@ long DocPage::addSeal(QPointF qpoint)
 long DocPage::placeSeal(DocSealBlock& seal, QPointF point, std::unique_ptr<CT_SealData>& record)
 {
     SealDo sealDo;
-    const SealParams params(sealDo);
+    const SealParamsScope params(sealDo);
     sealDo.setSealPathFile(sealPath);
     sealDo.setSignCertPathFile(certPath);
     sealDo.setPin(pin);
