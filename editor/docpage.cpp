@@ -845,7 +845,9 @@ long DocPage::LoginCert()
     }
     const long result = seal.Logon(typed);
     SecretText::wipe(pin);
-    pin = typed;
+    // A copy of its own, so that wiping it later reaches the only storage it has.
+    pin = QString(typed.constData(), typed.size());
+    SecretText::wipe(typed);
     return result;
 }
 

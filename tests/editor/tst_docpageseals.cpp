@@ -513,6 +513,17 @@ void TestDocPageSeals::tooltipAndPointSeals()
     QCOMPARE(frame->toolTip(), QString());
     first->GetCurrentSealData(frame, edge + QPointF(1, 0));
     QVERIFY(!frame->toolTip().isEmpty());
+
+    // A value that cannot be read, a given signing time and a changed file.
+    const Signature* signature = m_passage->getSignatures()->SignatureEntries->first()->SignatureList->first();
+    signature->SignedInfo->setSignatureDateTime(QStringLiteral("2020-05-01T10:20:30"));
+    QVERIFY(QFile::remove(signature->SignedValue.absolutePath));
+    QVERIFY(touch(m_pkg + "/Doc_0/Pages/Page_0/Content.xml"));
+    first->GetCurrentSealData(frame, QPointF(200, 200));
+    const QStringList unread = frame->toolTip().split('\n');
+    QCOMPARE(unread.value(0), QStringLiteral("印章名字：kongkong"));
+    QCOMPARE(unread.value(5), QStringLiteral("签章盖章时间：2020-05-01 10:20:30"));
+    QCOMPARE(unread.value(6), QStringLiteral("文件盖章后文件更改过！"));
 }
 
 void TestDocPageSeals::entryOfEditedDocument()
