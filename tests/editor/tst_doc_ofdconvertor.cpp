@@ -362,6 +362,15 @@ void TestDocOFDConvertor::imageBlocks()
     QCOMPARE(first->getBlock()->GetBlockChange(), 0);
 }
 
+namespace {
+// The size of the first table's frame on the first page, in whole pixels.
+QSize firstFrameSize(DocPassage* passage)
+{
+    const std::unique_ptr<QVector<DocBlock*>> blocks(passage->getPage(0)->getBodyLayer()->getBlocks());
+    return blocks->first()->size().toSize();
+}
+}
+
 void TestDocOFDConvertor::tablesAfterTenIds()
 {
     const std::unique_ptr<DocPassage> passage(DocPassage::createEmptyPassage());
@@ -384,9 +393,12 @@ void TestDocOFDConvertor::tablesAfterTenIds()
     const QString picture = passage->getCurrTempPath() + "/Doc_0/Res/" + media.at(0)->MediaFile;
     QVERIFY(UnitTool::equal(images.at(0)->Boundary.x, 26.4583));
     QVERIFY(UnitTool::equal(images.at(0)->Boundary.y, 52.9167));
+    // The picture reaches 4 pixels beyond the frame, and so does its box.
+    const QSize frame = firstFrameSize(passage.get());
     const QImage saved(picture);
-    const QSizeF box(images.at(0)->Boundary.width, images.at(0)->Boundary.height);
-    QCOMPARE(saved.size(), QSize(UnitTool::mmToPixel(box.width()) + 4, UnitTool::mmToPixel(box.height()) + 4));
+    QCOMPARE(saved.size(), frame + QSize(4, 4));
+    QVERIFY(UnitTool::equal(images.at(0)->Boundary.width, UnitTool::pixelToMM(frame.width() + 4)));
+    QVERIFY(UnitTool::equal(images.at(0)->Boundary.height, UnitTool::pixelToMM(frame.height() + 4)));
 }
 
 namespace {
