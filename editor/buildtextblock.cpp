@@ -10,23 +10,12 @@
 #include "UnitTool.h"
 
 #include <QDebug>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
 const int kDemiBold = 63;
-
-int metricsHeight(const QFontMetrics& metrics)
-{
-    return metrics.ascent() + metrics.descent() + metrics.leading() + 1;
-}
-
-int metricsHeight(const QFontMetricsF& metrics)
-{
-    return int(metrics.ascent() + metrics.descent() + metrics.leading() + 1.0);
-}
 
 QTextBlock blockAt(QTextDocument* document, int index)
 {
@@ -59,36 +48,14 @@ int BuildTextBlock::getWeight(double qtWeight)
 void BuildTextBlock::caculateLineHeight()
 {
     lines = std::make_unique<DocTextLines>(docTextBlock);
-    QTextDocument* document = docTextBlock->document();
     for (const DocTextLines::Line& line : lines->lines()) {
         lineStarts.append(line.position);
         lineEnds.append(line.position + line.text.size());
         lineTexts.append(line.text);
         lineTops.append(line.top);
         lineAscents.append(line.ascent);
-        const QTextBlock block = blockAt(document, line.block);
-        // The font at the line's end, raised by every taller piece on it.
-        const QFont last = line.pieces.isEmpty() ? block.charFormat().font().resolve(document->defaultFont())
-                                                 : line.pieces.last().font;
-        int height = metricsHeight(QFontMetrics(last));
-        for (const DocTextLines::Piece& piece : line.pieces)
-            height = qMax(height, metricsHeight(QFontMetricsF(piece.font)));
-        lineFontHeights.append(height);
-        const QTextBlockFormat format = block.blockFormat();
-        const int rule = int(format.lineHeight());
-        switch (format.lineHeightType()) {
-        case QTextBlockFormat::FixedHeight:
-            lineHeights.append(rule);
-            break;
-        case QTextBlockFormat::MinimumHeight:
-            lineHeights.append(qMax(height, rule));
-            break;
-        case QTextBlockFormat::ProportionalHeight:
-            lineHeights.append(int(height * (rule / 100.0)));
-            break;
-        default:
-            lineHeights.append(height);
-        }
+        lineFontHeights.append(line.fontHeight);
+        lineHeights.append(line.height);
     }
     qDebug() << "lineCount" << lineTexts.size();
     qDebug() << "line height font" << lineFontHeights << "line height real" << lineHeights;

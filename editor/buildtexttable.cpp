@@ -87,6 +87,7 @@ void BuildTextTable::saveAsImage()
     media->Type = QStringLiteral("Image");
     media->Format = QStringLiteral("JPEG");
     media->MediaFile = name;
-    image->Boundary =
-        ST_Box(UnitTool::pixelToMM(px), UnitTool::pixelToMM(py), UnitTool::pixelToMM(w), UnitTool::pixelToMM(h));
+    // The box the picture covers, so that it is drawn at its own size.
+    image->Boundary = ST_Box(UnitTool::pixelToMM(area.x()), UnitTool::pixelToMM(area.y()),
+                             UnitTool::pixelToMM(area.width()), UnitTool::pixelToMM(area.height()));
 }

@@ -10,8 +10,9 @@ class Doc_OFDConvertor;
 class ID_Table;
 
 // Writes one table block into the OFD model as a picture: the page over the table's frame (and 4
-// pixels more each way) at zoom 1, saved as a JPEG file in the working folder's "Doc_0/Res/", a
-// multimedia resource for it and an image object at the frame's box. One builder converts one table.
+// pixels more to the right and below) at zoom 1, saved as a JPEG file in the working folder's
+// "Doc_0/Res/", a multimedia resource for it and an image object over the picture's box. One
+// builder converts one table.
 class BuildTextTable
 {
 public:

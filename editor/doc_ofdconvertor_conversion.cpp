@@ -39,6 +39,7 @@
 #include <QFontMetricsF>
 #include <QTextBlock>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,6 +71,19 @@ ST_Box frameBox(const DocBlock* block)
                   UnitTool::pixelToMM(block->size().width()), UnitTool::pixelToMM(block->size().height()));
 }
 
+// Frees a description that matched the stored one `stored` (not -1); stores any other under the next ID.
+template <class T>
+int storedOnce(T* description, int stored, QVector<T*>* list, ID_Table* table)
+{
+    if (stored != -1) {
+        delete description;
+        return stored;
+    }
+    list->append(description);
+    description->setID(ST_ID(table->nextFreeId(), false), table);
+    return int(description->ID.id);
+}
+
 template <class T>
 int matching(const QVector<T*>& list, const std::function<bool(const T*)>& same)
 {
@@ -86,8 +100,6 @@ OFD* Doc_OFDConvertor::doc_to_ofd(DocPassage* passage)
     if (!passage)
         throw InvalidValueException(QStringLiteral("Invalid Value in DocPassage in Doc_OFDConvertor: null pointer"));
     this->passage = passage;
-    idTable = nullptr;
-    writtenBlocks.clear();
     std::unique_ptr<OFD> built(new OFD(QString(""), QString(""), QString("")));
     model = built.get();
     idTable = passage->getTableID();
@@ -294,29 +306,26 @@ int Doc_OFDConvertor::checkFont(const CT_Font* font) const
 
 int Doc_OFDConvertor::addFont(CT_Font* font)
 {
-    std::unique_ptr<CT_Font> description(font);
     const auto sameFamily = [font](const CT_Font* stored) { return stored->FamilyName == font->FamilyName; };
     const int stored = matching<CT_Font>(*publicRes->Fonts, sameFamily);
-    if (stored != -1)
-        return stored;
-    // A font of the passage's own resources is written as it is described there, but under an ID of
-    // the written table: the passage's IDs name nothing, or other objects, in the written package.
-    const QVector<Res*>& passageRes = *passage->getPublicRes();
-    for (const CT_Font* known : passageRes.isEmpty() ? QVector<CT_Font*>() : *passageRes.first()->Fonts) {
-        if (known && sameFamily(known)) {
-            font->FontName = known->FontName;
-            font->Charset = known->Charset;
-            font->Italic = known->Italic;
-            font->Bold = known->Bold;
-            font->Serif = known->Serif;
-            font->FixedWidth = known->FixedWidth;
-            break;
+    if (stored == -1) {
+        // A font of the passage's own resources is written as it is described there, but under an ID
+        // of the written table: the passage's IDs name nothing, or other objects, in the written package.
+        const QVector<Res*>& passageRes = *passage->getPublicRes();
+        for (const CT_Font* known : passageRes.isEmpty() ? QVector<CT_Font*>() : *passageRes.first()->Fonts) {
+            if (known && sameFamily(known)) {
+                font->FontName = known->FontName;
+                font->Charset = known->Charset;
+                font->Italic = known->Italic;
+                font->Bold = known->Bold;
+                font->Serif = known->Serif;
+                font->FixedWidth = known->FixedWidth;
+                break;
+            }
         }
+        qDebug() << "Add Font:" << font->FontName;
     }
-    font->setID(ST_ID(idTable->nextFreeId(), false), idTable);
-    publicRes->Fonts->append(description.release());
-    qDebug() << "Add Font:" << font->FontName;
-    return int(font->ID.id);
+    return storedOnce(font, stored, publicRes->Fonts, idTable);
 }
 
 int Doc_OFDConvertor::checkColorSpace(const CT_ColorSpace* space) const
@@ -327,14 +336,10 @@ int Doc_OFDConvertor::checkColorSpace(const CT_ColorSpace* space) const
 
 int Doc_OFDConvertor::addColorSpace(CT_ColorSpace* space)
 {
-    std::unique_ptr<CT_ColorSpace> description(space);
     const int stored = checkColorSpace(space);
-    if (stored != -1)
-        return stored;
-    space->setID(ST_ID(idTable->nextFreeId(), false), idTable);
-    publicRes->ColorSpaces->append(description.release());
-    qDebug() << "Add ColorSpace: " << space->Type;
-    return int(space->ID.id);
+    if (stored == -1)
+        qDebug() << "Add ColorSpace: " << space->Type;
+    return storedOnce(space, stored, publicRes->ColorSpaces, idTable);
 }
 
 DocPassage* Doc_OFDConvertor::getPassage() const

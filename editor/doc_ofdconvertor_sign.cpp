@@ -30,10 +30,10 @@ void Doc_OFDConvertor::updataSignatures(bool useDocumentList)
 void Doc_OFDConvertor::updataCtSignature()
 {
     const int k = signatures ? signatures->SignatureEntries->size() : 0;
-    signingFolder = passage ? passage->getCurrTempPath() : QString();
+    passageFolder = passage ? passage->getCurrTempPath() : QString();
     auto entry = std::make_unique<CT_Signature>(QStringLiteral("Seal"), QString(), QString());
     entry->setID(signatures ? nextEntryId(*signatures) : 2);
-    entry->setBaseLoc(signingFolder + QStringLiteral("/Doc_0/Signs/temp"), QStringLiteral("/Sign_%1/Signature.xml").arg(k));
+    entry->setBaseLoc(passageFolder + QStringLiteral("/Doc_0/Signs/temp"), QStringLiteral("/Sign_%1/Signature.xml").arg(k));
     setCtSign(entry.release());
     qDebug() << "updataCtSignature";
 }

@@ -8,8 +8,8 @@
 #include "Exception.h"
 #include "PackagePath.h"
 #include "References.h"
-#include "SealChecks.h"
 #include "SealDo.h"
+#include "SealParamsScope.h"
 #include "SecretText.h"
 #include "Signature.h"
 #include "Signatures.h"
@@ -69,14 +69,6 @@ QString untilZero(const QByteArray& text)
 {
     return QString::fromLatin1(text.constData());
 }
-
-// Calls UnInitSealParams however the placement ends.
-struct SealParams
-{
-    explicit SealParams(SealDo& seal) : seal(seal) { seal.InitSealParams(); }
-    ~SealParams() { seal.UnInitSealParams(); }
-    SealDo& seal;
-};
 
 // What a placement may change in the passage, put back unless it is kept.
 struct PassageSeals
@@ -824,7 +816,7 @@ QString DocPage::GetSealImg(QString picturePath, QString sealFile)
                        QString(), 0, 0, QString(), QString(), QByteArray());
     SealDo seal;
     {
-        const SealParams params(seal);
+        const SealParamsScope params(seal);
         qDebug() << "sealdata TempPath" << sealFile;
         SealDo::GetSealFilePath(sealFile, &record);
     }
@@ -853,7 +845,9 @@ long DocPage::LoginCert()
     }
     const long result = seal.Logon(typed);
     SecretText::wipe(pin);
-    pin = typed;
+    // A copy of its own, so that wiping it later reaches the only storage it has.
+    pin = QString(typed.constData(), typed.size());
+    SecretText::wipe(typed);
     return result;
 }
 
@@ -909,12 +903,8 @@ CT_SealData* DocPage::sealRecord(const Signature& signature, bool checkFiles)
     CT_SignedInfo* info = signature.SignedInfo;
     if (checkFiles)
         record->docChanged = VerifyAllFileHash(info ? info->References : nullptr) != 0;
-    SealDo::GetSignDataWFilePath(signature.SignedValue.absolutePath, record);
     record->setSignedInfo(info);
-    if (info)
-        record->signedAt = SealChecks::timeOf(info->SignatureDateTime.toLatin1());
-    record->certStatus = SealDo::VerifySignerCertificate(untilZero(record->signCert), record->issuerCerts,
-                                                         record->signedAt);
+    DocSealBlock::readSignedValue(signature.SignedValue.absolutePath, record);
     return record;
 }
 
@@ -1025,6 +1015,8 @@ long DocPage::addSeal(QPointF qpoint)
             qWarning() << "The working folder could not be fully restored";
         return result;
     }
+    const CT_Signature* entry = passage->getSignatures()->SignatureEntries->last();
+    seal->setSignedValuePath(entry->SignatureList->first()->SignedValue.absolutePath);
     auto* frame = new DocBlock;
     seal->setCT_SealData(record.release());
     frame->setWidget(seal.release());
@@ -1036,7 +1028,7 @@ long DocPage::addSeal(QPointF qpoint)
 long DocPage::placeSeal(DocSealBlock& seal, QPointF point, std::unique_ptr<CT_SealData>& record)
 {
     SealDo sealDo;
-    const SealParams params(sealDo);
+    const SealParamsScope params(sealDo);
     sealDo.setSealPathFile(sealPath);
     sealDo.setSignCertPathFile(certPath);
     sealDo.setPin(pin);

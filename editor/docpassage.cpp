@@ -65,8 +65,8 @@ DocPassage::~DocPassage()
     // The pages, their blocks and seal records go before the package model they point into.
     delete takeWidget();
     delete docInfo;
-    delete ownSignatures;
     qDeleteAll(ownedRes);
+    delete ownSignatures;
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -336,7 +336,7 @@ void DocPassage::keepSignatures(Signatures* made)
 {
     if (made == ownSignatures)
         return;
-    if (signatures == ownSignatures)
+    if (made || signatures == ownSignatures)
         signatures = made;
     delete ownSignatures;
     ownSignatures = made;

@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "PackagePath.h"
 #include "References.h"
+#include "SealChecks.h"
 #include "SealDo.h"
 #include "Signatures.h"
 #include "UnitTool.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -273,9 +275,34 @@ bool DocSealBlock::VerifySeal(CT_SealData* record)
     return false;
 }
 
+void DocSealBlock::setSignedValuePath(QString path)
+{
+    signedValuePath = path;
+}
+
+void DocSealBlock::readSignedValue(const QString& valuePath, CT_SealData* record)
+{
+    if (record->signedInfo)
+        record->signedAt = SealChecks::timeOf(record->signedInfo->SignatureDateTime.toLatin1());
+    SealDo::GetSignDataWFilePath(valuePath, record);
+    record->certStatus = SealDo::VerifySignerCertificate(QString::fromLatin1(record->signCert.constData()),
+                                                         record->issuerCerts, record->signedAt);
+}
+
 bool DocSealBlock::sealFails()
 {
-    return !sealData || VerifySeal(sealData) || sealData->certStatus != 0;
+    if (!sealData)
+        return true;
+    if (!signedValuePath.isEmpty()) {
+        CT_SealData probe(QString(), 0, 0, QString(), QString(), QString(), QString(), QByteArray(), QByteArray(),
+                          QString(), 0, 0, QString(), QString(), QByteArray());
+        probe.setSignedInfo(sealData->signedInfo);
+        readSignedValue(signedValuePath, &probe);
+        if (!probe.picPath.isEmpty())
+            QFile::remove(probe.picPath);
+        sealData->certStatus = probe.certStatus;
+    }
+    return VerifySeal(sealData) || sealData->certStatus != 0;
 }
 
 void DocSealBlock::onVerifySeal()

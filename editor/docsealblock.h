@@ -51,6 +51,11 @@ public:
     // The picture in grey, alpha kept.
     static QPixmap ChangeGray(QString path);
     void addSealIma(QPixmap& pixmap);
+    // The signature value the record was read from; "验证" reads it again to judge the signer.
+    void setSignedValuePath(QString path);
+    // Fills the record from the signature value file and judges its signer as the reader's loader
+    // does; the record's signed information gives the signing time.
+    static void readSignedValue(const QString& valuePath, CT_SealData* record);
     // Writes the signature list and the new entry's "Signature.xml" into `passage`'s package (the
     // folder of its "OFD.xml") for a seal at `point` on page `pageNo` (one-based), and records the
     // list in the passage. False, with the passage's list as it was, when that could not be done;
@@ -102,6 +107,7 @@ private:
     CT_SealData* sealData = nullptr;     // owned
     double realWidth = 0;  // mm
     double realHeight = 0; // mm
+    QString signedValuePath;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "doctextlines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -26,6 +28,32 @@ QVector<DocTextLines::Piece> piecesOf(const QTextBlock& block, int from, int to,
     }
     return pieces;
 }
+
+int fontHeight(const QFont& last, const QVector<DocTextLines::Piece>& pieces)
+{
+    const QFontMetrics metrics(last);
+    int height = metrics.ascent() + metrics.descent() + metrics.leading() + 1;
+    for (const DocTextLines::Piece& piece : pieces) {
+        const QFontMetricsF own(piece.font);
+        height = qMax(height, int(own.ascent() + own.descent() + own.leading() + 1.0));
+    }
+    return height;
+}
+
+int ruledHeight(const QTextBlockFormat& format, int fontHeight)
+{
+    const int rule = int(format.lineHeight());
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight:
+        return rule;
+    case QTextBlockFormat::MinimumHeight:
+        return qMax(fontHeight, rule);
+    case QTextBlockFormat::ProportionalHeight:
+        return int(fontHeight * (rule / 100.0));
+    default:
+        return fontHeight;
+    }
+}
 }
 
 DocTextLines::DocTextLines(QTextEdit* edit)
@@ -41,7 +69,7 @@ DocTextLines::DocTextLines(QTextEdit* edit)
         const QString text = block.text();
         const int count = layout ? layout->lineCount() : 0;
         for (int i = 0; i < qMax(1, count); ++i) {
-            Line line{index, block.position(), QString(), i >= count - 1, false, origin.y(), 0, {}};
+            Line line{index, block.position(), QString(), i >= count - 1, false, origin.y(), 0, 0, 0, {}};
             if (i < count) {
                 const QTextLine textLine = layout->lineAt(i);
                 int start = textLine.textStart();
@@ -57,6 +85,10 @@ DocTextLines::DocTextLines(QTextEdit* edit)
             }
             for (const Piece& piece : qAsConst(line.pieces))
                 line.text += piece.text;
+            const QFont last = line.pieces.isEmpty() ? block.charFormat().font().resolve(document->defaultFont())
+                                                     : line.pieces.last().font;
+            line.fontHeight = fontHeight(last, line.pieces);
+            line.height = ruledHeight(block.blockFormat(), line.fontHeight);
             all.append(line);
         }
     }

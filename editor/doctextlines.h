@@ -32,6 +32,10 @@ public:
         bool forcedBreak;      // ends at a line separator (Shift+Enter)
         double top;            // in the text edit's pixels
         double ascent;
+        // ascent + descent + leading + 1 of the font at the line's end, raised by every taller piece
+        int fontHeight;
+        // fontHeight after the paragraph's line-height rule
+        int height;
         QVector<Piece> pieces; // empty for an empty line
     };
 

@@ -162,7 +162,7 @@ QFileInfoList Doc_OFDConvertor::listFolder(const QString &folder, const QString 
 
 QString Doc_OFDConvertor::packageFolder() const
 {
-    return PackagePath::findRoot(docDelegate ? docDelegate->getTempPath() : signingFolder);
+    return PackagePath::findRoot(docDelegate ? docDelegate->getTempPath() : passageFolder);
 }
 
 void Doc_OFDConvertor::setReferences(const QString &checkMethod)

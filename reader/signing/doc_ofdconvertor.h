@@ -17,7 +17,6 @@ class CT_SignedInfo;
 class CT_StampAnnot;
 class CT_SealData;
 class DocDataDelegate;
-class DocPassage;
 class References;
 class SealDo;
 class Signatures;
@@ -42,9 +41,10 @@ class Res;
 // Builds the signed information of a new seal's signature list entry. The parts it builds are its
 // own until the signed information takes them, so a refused value frees what was made so far.
 // Illegal values throw InvalidValueException.
-// Also converts an editable document into an OFD package model (the conversion half, below). The
-// members that read an edited document (DocPassage) are compiled into the editor's library, as they
-// work on the editor's classes.
+//
+// Also converts an editable document into an OFD package model (the conversion half, below; built
+// into the editor's library, as it works on the editor's classes, like the members that prepare an
+// edited document's new entry).
 class Doc_OFDConvertor : public QObject
 {
     Q_OBJECT
@@ -137,9 +137,8 @@ private:
     QString packageFolder() const;
 
     std::unique_ptr<CT_Signature> ctSignature;
-    DocPassage *passage = nullptr;   // the edited document being signed or converted; not owned
-    Signatures *signatures = nullptr; // its list, or the new one; not owned
-    QString signingFolder;            // the edited document's unpacked package
+    Signatures *signatures = nullptr; // the edited document's list, or the new one; not owned
+    QString passageFolder;            // the edited document's unpacked package
     std::unique_ptr<CT_Provider> provider;
     std::unique_ptr<References> references;
     std::unique_ptr<CT_StampAnnot> stampAnnot;
@@ -154,6 +153,7 @@ private:
     // Sets the block's change state, remembering the old one for a failed conversion.
     void markWritten(DocBlock *block);
 
+    DocPassage *passage = nullptr;  // the document converted or signed; not owned
     OFD *model = nullptr;           // handed to the caller
     Res *publicRes = nullptr;       // belongs to the model
     Res *documentRes = nullptr;     // belongs to the model

@@ -12,6 +12,7 @@
 #include "Exception.h"
 #include "PackagePath.h"
 #include "SealDo.h"
+#include "SealParamsScope.h"
 #include "SecretText.h"
 #include "Signatures.h"
 #include "pdf/pdf-sign.h"
@@ -45,14 +46,6 @@ const char *signPdfInPlace(fz_context *ctx, const char *file, const char *cert, 
     fz_catch(ctx) error = fz_caught_message(ctx);
     return error;
 }
-
-// Calls UnInitSealParams however the stamp ends.
-struct SealParams
-{
-    explicit SealParams(SealDo &seal) : seal(seal) { seal.InitSealParams(); }
-    ~SealParams() { seal.UnInitSealParams(); }
-    SealDo &seal;
-};
 }
 
 DocDataDelegate::DocDataDelegate(QObject *parent)
@@ -278,7 +271,7 @@ int DocDataDelegate::failPdfStamp(int result, const QString &reason)
 int DocDataDelegate::signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record)
 {
     SealDo seal;
-    const SealParams params(seal);
+    const SealParamsScope params(seal);
     seal.setSealPathFile(sealDataPath);
     seal.setSignCertPathFile(cerDataPath);
     seal.setPin(stampPin);
