@@ -113,6 +113,8 @@ private slots:
     void getWeight_data();
     void getWeight();
     void advances();
+    void sizes_data();
+    void sizes();
     void lineHeightRules_data();
     void lineHeightRules();
     void alignments_data();
@@ -236,6 +238,34 @@ void TestBuildTextBlock::advances()
     // The next piece starts where the first one's advance ends.
     QVERIFY(std::abs(texts.at(1)->Boundary.x - texts.at(0)->Boundary.x
                      - UnitTool::pixelToMM(metrics.horizontalAdvance("i w"))) < 0.01);
+}
+
+void TestBuildTextBlock::sizes_data()
+{
+    QTest::addColumn<bool>("inPixels");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("millimetres");
+    QTest::newRow("12 points") << false << 12.0 << 12 * 0.35146;
+    QTest::newRow("16 pixels") << true << 16.0 << 16 * 25.4 / 96;
+}
+
+void TestBuildTextBlock::sizes()
+{
+    QFETCH(bool, inPixels);
+    QFETCH(double, size);
+    QFETCH(double, millimetres);
+    OneBlock one;
+    QTextCharFormat format = charFormat(kSans, 12);
+    QFont font(kSans);
+    if (inPixels)
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size);
+    format.setFont(font);
+    write(one.text, QStringLiteral("字号"), format);
+    const QVector<CT_Text*> texts = one.convert();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(std::abs(texts.first()->Size - millimetres) < 1e-9);
 }
 
 void TestBuildTextBlock::lineHeightRules_data()

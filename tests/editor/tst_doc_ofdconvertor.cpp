@@ -274,7 +274,7 @@ void TestDocOFDConvertor::pathIds()
     addFrame(page, DocPage::Body, QRectF(10, 20, 30, 40), new DocPathBlock);
     DocPathBlock* line = addLine(page, DocPage::Body, QPointF(100, 100), QPointF(200, 150));
     Doc_OFDConvertor convertor;
-    const std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage.get()));
+    std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage.get()));
     const Page* first = pagesOf(model.get()).first();
     const CT_Layer* layer = first->Layers->first();
     QCOMPARE(first->ID.id, 1);
@@ -283,11 +283,21 @@ void TestDocOFDConvertor::pathIds()
     const CT_Path* path = layer->PathObject->first();
     QCOMPARE(path->ID.id, 3);
     QCOMPARE(model->Documents->first()->CommonData->MaxUnitID.id, 3);
-    QCOMPARE(path->AbbreviatedData, line->getCTPaths().first()->AbbreviatedData);
-    QVERIFY(path != line->getCTPaths().first());
+    // A block of three paths: consecutive IDs, one box.
+    page->addPathTable();
+    model.reset(convertor.doc_to_ofd(passage.get()));
+    const QVector<CT_Path*> paths = *layersOf(model.get()).first()->PathObject;
+    QCOMPARE(paths.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        QCOMPARE(paths.at(i)->ID.id, qint64(3 + i));
+        QCOMPARE(paths.at(i)->Boundary.y, paths.at(1)->Boundary.y);
+        QCOMPARE(paths.at(i)->Boundary.width, paths.at(1)->Boundary.width);
+    }
+    QCOMPARE(paths.first()->AbbreviatedData, line->getCTPaths().first()->AbbreviatedData);
+    QVERIFY(paths.first() != line->getCTPaths().first());
     QVERIFY(line->getCTPaths().first()->ID.isNull);
-    QVERIFY(UnitTool::equal(path->Boundary.x, UnitTool::pixelToMM(100)));
-    QVERIFY(UnitTool::equal(path->Boundary.width, UnitTool::pixelToMM(100)));
+    QVERIFY(UnitTool::equal(paths.first()->Boundary.x, UnitTool::pixelToMM(100)));
+    QVERIFY(UnitTool::equal(paths.first()->Boundary.width, UnitTool::pixelToMM(100)));
 }
 
 // A read document's table has gaps: new IDs take free values only, all in the passage's table.
