@@ -82,6 +82,24 @@ QList<double> lineTops(const QVector<CT_Text*>& texts)
     return tops;
 }
 
+// The document's text as its lines show it: no separators, no spaces where a line wraps.
+QString shownText(QTextDocument* document)
+{
+    QString shown;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QString line = block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+            if (i + 1 < layout->lineCount()) {
+                while (!line.isEmpty() && line.at(line.size() - 1).isSpace())
+                    line.chop(1);
+            }
+            shown += line;
+        }
+    }
+    return shown;
+}
+
 int layoutLines(QTextDocument* document)
 {
     int lines = 0;
@@ -132,7 +150,7 @@ void TestBuildTextBlock::contractTexts()
     const QVector<Page*> pages = *model->Documents->first()->Pages->PageList;
     const QVector<CT_Text*> texts = *pages.at(0)->Layers->at(1)->TextObject;
     QCOMPARE(withoutBlanks(joined(texts)), withoutBlanks(doc.text->toPlainText()));
-    QVERIFY(!joined(texts).contains(QChar::LineSeparator));
+    QCOMPARE(joined(texts), shownText(doc.text->document()));
     QCOMPARE(texts.at(0)->TextCodes->first()->Text, QStringLiteral("采购合同 "));
     QCOMPARE(texts.at(1)->Weight, 700);
     QCOMPARE(texts.at(0)->Weight, 400);
@@ -182,6 +200,7 @@ void TestBuildTextBlock::noCharacterLost()
     cursor.mergeCharFormat(charFormat(kSans, 12, Qt::black, true));
     const QVector<CT_Text*> texts = one.convert();
     QCOMPARE(withoutBlanks(joined(texts)), withoutBlanks(text));
+    QCOMPARE(joined(texts), shownText(one.text->document()));
     QVERIFY(!joined(texts).contains(QChar::LineSeparator));
     QVERIFY(lineTops(texts).size() <= layoutLines(one.text->document()));
     QVERIFY(lineTops(texts).size() > 1);
