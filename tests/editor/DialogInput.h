@@ -2,6 +2,8 @@
 #define DIALOGINPUT_H
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -52,6 +55,50 @@ inline void clickAt(QWidget* dialog, QWidget* widget)
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(dialog, at));
 }
 
+inline void click(QWidget* dialog, const QString& name)
+{
+    QWidget* widget = dialog->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    clickAt(dialog, widget);
+}
+
+// Picks a list's item with the keyboard: Home, then Down until it shows.
+inline void choose(QWidget* dialog, const QString& list, const QString& text)
+{
+    QComboBox* combo = dialog->findChild<QComboBox*>(list);
+    QVERIFY2(combo && combo->isVisible(), qPrintable(list));
+    QApplication::setActiveWindow(dialog);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int step = 0; step < combo->count() && combo->currentText() != text; ++step)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QVERIFY2(combo->currentText() == text, qPrintable(text));
+}
+
+// What a control shows: a list's item text ("" for none), a box's check, a field's value.
+inline QVariant state(QWidget* dialog, const QString& name)
+{
+    QWidget* widget = dialog->findChild<QWidget*>(name);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->isChecked();
+    if (auto* number = qobject_cast<QSpinBox*>(widget))
+        return number->value();
+    if (auto* field = qobject_cast<QDoubleSpinBox*>(widget))
+        return field->value();
+    return QVariant();
+}
+
+// The states of the named controls.
+inline QVariantMap states(QWidget* dialog, const QStringList& names)
+{
+    QVariantMap found;
+    for (const QString& name : names)
+        found[name] = state(dialog, name);
+    return found;
+}
+
 inline void clickButton(QWidget* dialog, QDialogButtonBox::StandardButton which)
 {
     for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
@@ -59,6 +106,24 @@ inline void clickButton(QWidget* dialog, QDialogButtonBox::StandardButton which)
             return clickAt(dialog, button);
     }
     QFAIL("no such button");
+}
+
+// Runs steps written as "click:name", "type:name:text" or "choose:name:text", in order.
+inline void act(QWidget* dialog, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        if (parts.value(0) == QLatin1String("click"))
+            click(dialog, parts.value(1));
+        else if (parts.value(0) == QLatin1String("type"))
+            type(dialog, parts.value(1), parts.value(2));
+        else if (parts.value(0) == QLatin1String("choose"))
+            choose(dialog, parts.value(1), parts.value(2));
+        else
+            QFAIL(qPrintable(step));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // "ok", "cancel", "escape" or "close".
