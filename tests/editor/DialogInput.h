@@ -10,8 +10,13 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -46,20 +51,41 @@ inline void type(QWidget* dialog, const QString& field, const QString& text)
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
-// Clicks whatever the window shows at the centre of the widget.
-inline void clickAt(QWidget* dialog, QWidget* widget)
+// Clicks whatever the window shows at that point of the widget (its centre by default).
+inline void clickAt(QWidget* dialog, QWidget* widget, QPoint local = QPoint(-1, -1))
 {
-    const QPoint at = widget->mapTo(dialog, widget->rect().center());
+    const QPoint at = widget->mapTo(dialog, local == QPoint(-1, -1) ? widget->rect().center() : local);
     QWidget* hit = dialog->childAt(at);
     QVERIFY2(hit == widget || widget->isAncestorOf(hit), qPrintable(widget->objectName()));
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(dialog, at));
 }
 
+// Clicks the widget; a check box or radio button on its mark, which a wide one has far from its centre.
 inline void click(QWidget* dialog, const QString& name)
 {
     QWidget* widget = dialog->findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    if (qobject_cast<QRadioButton*>(widget))
+        return clickAt(dialog, widget,
+                       widget->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, widget).center());
+    if (qobject_cast<QCheckBox*>(widget))
+        return clickAt(dialog, widget,
+                       widget->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, widget).center());
     clickAt(dialog, widget);
+}
+
+// Clicks the tab's title in the tab bar.
+inline void showTab(QWidget* dialog, const QString& tabs, int index)
+{
+    QTabWidget* widget = dialog->findChild<QTabWidget*>(tabs);
+    QVERIFY2(widget, qPrintable(tabs));
+    QTabBar* bar = widget->tabBar();
+    const QPoint centre = bar->tabRect(index).center();
+    QVERIFY2(dialog->childAt(bar->mapTo(dialog, centre)) == bar, qPrintable(tabs));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(widget->currentIndex(), index);
 }
 
 // Picks a list's item with the keyboard: Home, then Down until it shows.
@@ -108,7 +134,7 @@ inline void clickButton(QWidget* dialog, QDialogButtonBox::StandardButton which)
     QFAIL("no such button");
 }
 
-// Runs steps written as "click:name", "type:name:text" or "choose:name:text", in order.
+// Runs steps written as "click:name", "type:name:text", "choose:name:text" or "tab:name:index", in order.
 inline void act(QWidget* dialog, const QStringList& steps)
 {
     for (const QString& step : steps) {
@@ -119,6 +145,8 @@ inline void act(QWidget* dialog, const QStringList& steps)
             type(dialog, parts.value(1), parts.value(2));
         else if (parts.value(0) == QLatin1String("choose"))
             choose(dialog, parts.value(1), parts.value(2));
+        else if (parts.value(0) == QLatin1String("tab"))
+            showTab(dialog, parts.value(1), parts.value(2).toInt());
         else
             QFAIL(qPrintable(step));
         if (QTest::currentTestFailed())
