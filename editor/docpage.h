@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QVector>
 
 class CT_SealData;
@@ -45,6 +46,9 @@ public:
     QSize getSize() const;
     double getWidth() const;
     double getHeight() const;
+    // The working area's switch and its rectangle in millimetres, as setWorkingArea stored them.
+    bool usesWorkingArea() const;
+    QRectF getWorkingArea() const;
     double getZoom() const;
     bool hasBlock(DocBlock* block) const;
     DocLayer* getForegroundLayer() const;

@@ -92,7 +92,7 @@ void FontSettingDialog::init(DocTextBlock* block)
         forgetBlock();
         reject();
     });
-    connect(this, &FontSettingDialog::sendFont, block, &DocTextBlock::mergeCharFormatOnSelection);
+    fontSent = connect(this, &FontSettingDialog::sendFont, block, &DocTextBlock::mergeCharFormatOnSelection);
     changeCharFormat(block->textCursor().charFormat());
 }
 
@@ -100,7 +100,7 @@ void FontSettingDialog::forgetBlock()
 {
     // The block may be half destroyed here, so it is not asked for.
     disconnect(blockGone);
-    disconnect(this, &FontSettingDialog::sendFont, nullptr, nullptr);
+    disconnect(fontSent);
     block = nullptr;
 }
 

@@ -60,6 +60,7 @@ private:
     Ui::FontSettingDialog* ui;
     QPointer<DocTextBlock> block;
     QMetaObject::Connection blockGone;
+    QMetaObject::Connection fontSent;
     QTextCharFormat charFormat;
     // The working format as filled, before the user touched anything.
     QTextCharFormat filledFormat;

@@ -63,7 +63,7 @@ void ParagraphFormatDialog::init(QTextBlockFormat& format, DocTextBlock* block)
         return;
     // A text block deleted while the dialog is open closes it unapplied.
     blockGone = connect(block, &QObject::destroyed, this, &QDialog::reject);
-    connect(this, &ParagraphFormatDialog::finished, block,
+    formatSent = connect(this, &ParagraphFormatDialog::finished, block,
             static_cast<void (DocTextBlock::*)(QTextBlockFormat&)>(&DocTextBlock::setTextBlockFormat));
 }
 
@@ -85,7 +85,7 @@ void ParagraphFormatDialog::forgetBlock()
 {
     // The block may be half destroyed here, so it is not asked for.
     disconnect(blockGone);
-    disconnect(this, &ParagraphFormatDialog::finished, nullptr, nullptr);
+    disconnect(formatSent);
     block = nullptr;
 }
 

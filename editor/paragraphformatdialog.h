@@ -40,6 +40,7 @@ private:
     Ui::ParagraphFormatDialog* ui;
     QPointer<DocTextBlock> block;
     QMetaObject::Connection blockGone;
+    QMetaObject::Connection formatSent;
     static ParagraphFormatDialog* m_instance;
 };
 

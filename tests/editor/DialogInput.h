@@ -2,19 +2,22 @@
 #define DIALOGINPUT_H
 
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QPointer>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,12 +45,22 @@ inline void whenOpen(std::function<void(QWidget*)> handler)
 // Selects all of the field, types the text and leaves with Tab, so that editingFinished fires.
 inline void type(QWidget* dialog, const QString& field, const QString& text)
 {
-    QAbstractSpinBox* box = dialog->findChild<QAbstractSpinBox*>(field);
+    QWidget* box = dialog->findChild<QAbstractSpinBox*>(field);
+    if (!box)
+        box = dialog->findChild<QLineEdit*>(field);
     QVERIFY2(box, qPrintable(field));
     QApplication::setActiveWindow(dialog);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(box, c.toLatin1());
+            continue;
+        }
+        // A character no key stands for, as an input method hands it over.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
@@ -88,17 +101,22 @@ inline void showTab(QWidget* dialog, const QString& tabs, int index)
     QCOMPARE(widget->currentIndex(), index);
 }
 
-// Picks a list's item with the keyboard: Home, then Down until it shows.
+// Picks a list's item as a user does: a click opens the list, the arrow keys reach the item and
+// Return picks it, so that the items passed on the way are not chosen.
 inline void choose(QWidget* dialog, const QString& list, const QString& text)
 {
     QComboBox* combo = dialog->findChild<QComboBox*>(list);
-    QVERIFY2(combo && combo->isVisible(), qPrintable(list));
-    QApplication::setActiveWindow(dialog);
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int step = 0; step < combo->count() && combo->currentText() != text; ++step)
-        QTest::keyClick(combo, Qt::Key_Down);
-    QVERIFY2(combo->currentText() == text, qPrintable(text));
+    QVERIFY2(combo, qPrintable(list));
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY2(index >= 0, qPrintable(text));
+    clickAt(dialog, combo);
+    QAbstractItemView* view = combo->view();
+    QVERIFY2(view->isVisible(), qPrintable(list));
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int step = 0; step < combo->count() && view->currentIndex().row() != index; ++step)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY2(combo->currentText() == text && !view->isVisible(), qPrintable(text));
 }
 
 // What a control shows: a list's item text ("" for none), a box's check, a field's value.
