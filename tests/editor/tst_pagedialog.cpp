@@ -68,6 +68,7 @@ private slots:
     void init();
     void editsThroughTheOpener_data();
     void editsThroughTheOpener();
+    void roundedSizes();
     void defaultPage_data();
     void defaultPage();
     void unappliedCloses_data();
@@ -119,10 +120,8 @@ void TestPageDialog::editsThroughTheOpener_data()
                                               {"enabled:PageRangeLowerBound", false},
                                               {"enabled:SpecificPage", false}}
                                << QStringList{kA4};
-    QTest::newRow("210.4 x 296.6 shown rounded")
-        << 1 << 0 << QStringList{"size:210.4:296.6"}
-        << QVariantMap{{"CurrentPageSizeWidth", 210.0}, {"CurrentPageSizeHeight", 297.0}} << QStringList{kA4};
-    QTest::newRow("A3 to all pages") << 3 << 0 << QStringList{"choose:CurrentSelectPageSize:A3", "click:AllPagesRadioButton"}
+    QTest::newRow("A3 to all pages") << 3 << 0
+                                     << QStringList{"choose:CurrentSelectPageSize:A3", "click:AllPagesRadioButton"}
                                      << QVariantMap{{"CurrentSelectPageSize", "A3"}, {"CurrentPageSizeWidth", 297.0}}
                                      << repeated(3, "297x420 on 20,30,150,200");
     QTest::newRow("edited width is Customized")
@@ -136,7 +135,8 @@ void TestPageDialog::editsThroughTheOpener_data()
                                             {"enabled:CurrentWorkingAreaHeight", false},
                                             {"CurrentWorkingAreaWidth", 210.0}}
                              << QStringList{kA4Plain};
-    QTest::newRow("area edited") << 1 << 0 << QStringList{"type:CurrentWorkingAreaX:12.5", "type:CurrentWorkingAreaHeight:99"}
+    QTest::newRow("area edited") << 1 << 0
+                                 << QStringList{"type:CurrentWorkingAreaX:12.5", "type:CurrentWorkingAreaHeight:99"}
                                  << QVariantMap() << QStringList{"210x297 on 12.5,30,150,99"};
     QStringList lastThree{kA4, kA4, "100x297 on 20,30,150,200", "100x297 on 20,30,150,200",
                           "100x297 on 20,30,150,200"};
@@ -183,11 +183,6 @@ void TestPageDialog::editsThroughTheOpener()
     QFETCH(QStringList, expected);
 
     DocPassage* target = passage(count, current, document);
-    // "size:w:h" gives the current page that size before the dialog opens.
-    if (steps.value(0).startsWith(QLatin1String("size:"))) {
-        const QStringList size = steps.takeFirst().split(QLatin1Char(':'));
-        target->getPage(current)->setSize(size.at(1).toDouble(), size.at(2).toDouble());
-    }
     QVariantMap seen;
     whenOpen([&](QWidget* dialog) {
         showTab(dialog, QStringLiteral("tabWidget"), 0);
@@ -199,6 +194,24 @@ void TestPageDialog::editsThroughTheOpener()
     for (const QString& name : shown.keys())
         QCOMPARE(seen[name], shown[name]);
     QCOMPARE(pageStates(target), expected);
+}
+
+// Shown as whole millimetres, sent as shown.
+void TestPageDialog::roundedSizes()
+{
+    DocPassage* target = passage(1, 0, document);
+    target->getPage(0)->setSize(210.4, 296.6);
+    target->getPage(0)->setWorkingArea(true, 150.4, 199.5, 20.2, 30.5);
+    QVariantMap seen;
+    whenOpen([&](QWidget* dialog) {
+        seen = states(dialog, {"CurrentPageSizeWidth", "CurrentPageSizeHeight", "CurrentWorkingAreaHeight",
+                               "CurrentWorkingAreaY"});
+        finish(dialog, QStringLiteral("ok"));
+    });
+    target->activatePageDialog();
+    QCOMPARE(seen, (QVariantMap{{"CurrentPageSizeWidth", 210.0}, {"CurrentPageSizeHeight", 297.0},
+                                {"CurrentWorkingAreaHeight", 200.0}, {"CurrentWorkingAreaY", 31.0}}));
+    QCOMPARE(pageStates(target), QStringList{"210x297 on 20,31,150,200"});
 }
 
 void TestPageDialog::defaultPage_data()
@@ -266,7 +279,8 @@ void TestPageDialog::unappliedCloses()
         finish(dialog, how);
     });
     target->activatePageDialog();
-    QCOMPARE(enabled, (QVariantMap{{"enabled:CurrentWorkingAreaWidth", false}, {"enabled:DefaultWorkingAreaY", false}}));
+    QCOMPARE(enabled,
+             (QVariantMap{{"enabled:CurrentWorkingAreaWidth", false}, {"enabled:DefaultWorkingAreaY", false}}));
     QCOMPARE(pageStates(target), before);
     QCOMPARE(pages.count(), 0);
     QCOMPARE(defaults.count(), 0);

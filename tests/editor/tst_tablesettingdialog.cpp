@@ -257,7 +257,9 @@ void TestTableSettingDialog::resizedColumn()
     target->tableSetting();
     const QVector<QTextLength> widths = target->getColumnWidth();
     QCOMPARE(widths.size(), 3);
-    QVERIFY2(qAbs(widths.at(0).rawValue() - 50) < 100.0 / visibleWidth, qPrintable(QString::number(widths.at(0).rawValue())));
+    // Within one pixel of the view's width.
+    QVERIFY2(qAbs(widths.at(0).rawValue() - 50) < 100.0 / visibleWidth,
+             qPrintable(QString::number(widths.at(0).rawValue())));
     QVERIFY(widths.at(1).rawValue() > 25 && widths.at(1).rawValue() < 35);
     QVERIFY(qFuzzyCompare(widths.at(0).rawValue() + widths.at(1).rawValue() + widths.at(2).rawValue(), 100.0));
 }
