@@ -207,7 +207,8 @@ void TestDocOFDConvertor::packageXml()
         QVERIFY2(!kinds.contains(id), qPrintable(element.attribute("ID")));
         kinds.insert(id, element.localName());
     }
-    const QList<QPair<QString, QString>> references = {{"Font", "Font"}, {"ColorSpace", "ColorSpace"}, {"ResourceID", "MultiMedia"}};
+    const QList<QPair<QString, QString>> references = {
+        {"Font", "Font"}, {"ColorSpace", "ColorSpace"}, {"ResourceID", "MultiMedia"}};
     for (const QDomElement& element : elementsOf(files)) {
         for (const auto& reference : references) {
             if (element.hasAttribute(reference.first) && element.localName() != reference.first)
@@ -435,7 +436,9 @@ QImage tablePicture(DocPassage* passage)
     const std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage));
     const CT_Layer* body = layersOf(model.get()).at(1);
     const CT_MultiMedia* media = model->Documents->first()->DocumentResources->first()->MultiMedias->last();
-    return body->ImageObject->isEmpty() ? QImage() : QImage(passage->getCurrTempPath() + "/Doc_0/Res/" + media->MediaFile);
+    if (body->ImageObject->isEmpty())
+        return QImage();
+    return QImage(passage->getCurrTempPath() + "/Doc_0/Res/" + media->MediaFile);
 }
 }
 
@@ -545,7 +548,7 @@ void TestDocOFDConvertor::ownership()
     QFETCH(bool, modelFirst);
     auto doc = std::make_unique<Contract>();
     auto* signatures = new Signatures;
-    auto* entry = new CT_Signature("Seal", "Sign_0/Signature.xml", doc->passage->getCurrTempPath() + "/Doc_0/Signs/Signatures.xml");
+    auto* entry = new CT_Signature("Seal", "Sign_0/Signature.xml", "Doc_0/Signs/Signatures.xml");
     entry->setID(1);
     signatures->SignatureEntries->append(entry);
     doc->passage->addSignatures(signatures);
