@@ -80,7 +80,8 @@ void Doc_OFDConvertor::buildTextBlock(CT_Layer* layer, DocTextBlock* block)
                 text->Boundary = ST_Box(UnitTool::pixelToMM(x + origin.x()), UnitTool::pixelToMM(y + origin.y()),
                                         UnitTool::pixelToMM(width), UnitTool::pixelToMM(line.height));
                 const QFontMetricsF metrics(piece.font);
-                newCode(text, piece.text, UnitTool::pixelToMM(line.fontHeight), DocTextObjects::deltaX(metrics, piece.text, gap));
+                newCode(text, piece.text, UnitTool::pixelToMM(line.fontHeight),
+                        DocTextObjects::deltaX(metrics, piece.text, gap));
                 x += metrics.horizontalAdvance(piece.text);
             }
         }
@@ -110,7 +111,8 @@ void Doc_OFDConvertor::buildText(CT_Layer* layer, DocTextBlock* block)
             text->hasSize = true;
             text->Boundary = ST_Box(UnitTool::pixelToMM(origin.x() + x), UnitTool::pixelToMM(origin.y() + height),
                                     UnitTool::pixelToMM(w), UnitTool::pixelToMM(height) + 5.0);
-            newCode(text, piece.text, UnitTool::pixelToMM(metrics.height()), DocTextObjects::deltaX(metrics, piece.text, 0));
+            newCode(text, piece.text, UnitTool::pixelToMM(metrics.height()),
+                    DocTextObjects::deltaX(metrics, piece.text, 0));
             x += w;
         }
     }

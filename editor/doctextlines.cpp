@@ -73,7 +73,7 @@ DocTextLines::DocTextLines(QTextEdit* edit)
             if (i < count) {
                 const QTextLine textLine = layout->lineAt(i);
                 int start = textLine.textStart();
-                int end = start + textLine.textLength();
+                int end = qMin(start + textLine.textLength(), text.size());
                 line.forcedBreak = end > start && text.at(end - 1) == QChar::LineSeparator;
                 // A wrap's spaces and a line separator (both isSpace) end the line but are not shown on it.
                 while (!line.lastInParagraph && end > start && text.at(end - 1).isSpace())

@@ -121,7 +121,7 @@ public:
     int addColorSpace(CT_ColorSpace *space);
 
     // Two further text conversions, by visual lines with the paragraphs' line heights and margins,
-    // and by pieces stacked by their heights.
+    // and by pieces stacked by their heights; buildQTextBlock does nothing.
     void buildTextBlock(CT_Layer *layer, DocTextBlock *block);
     void buildText(CT_Layer *layer, DocTextBlock *block);
     void buildQTextBlock(CT_Layer *layer, const QTextBlock &block, double x, double y, double width, double height);

@@ -92,8 +92,10 @@ inline DocTable* addTable(DocPage* page, DocPage::Layer layer, const QRectF& box
 {
     auto* table = addFrame(page, layer, box, new DocTable(rows, columns));
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c)
-            table->getTable()->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("%1,%2").arg(r).arg(c), format);
+        for (int c = 0; c < columns; ++c) {
+            QTextCursor cell = table->getTable()->cellAt(r, c).firstCursorPosition();
+            cell.insertText(QStringLiteral("%1,%2").arg(r).arg(c), format);
+        }
     }
     return table;
 }

@@ -82,6 +82,24 @@ QList<double> lineTops(const QVector<CT_Text*>& texts)
     return tops;
 }
 
+// The document's text as its lines show it: no separators, no spaces where a line wraps.
+QString shownText(QTextDocument* document)
+{
+    QString shown;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QString line = block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+            if (i + 1 < layout->lineCount()) {
+                while (!line.isEmpty() && line.at(line.size() - 1).isSpace())
+                    line.chop(1);
+            }
+            shown += line;
+        }
+    }
+    return shown;
+}
+
 int layoutLines(QTextDocument* document)
 {
     int lines = 0;
@@ -113,6 +131,8 @@ private slots:
     void getWeight_data();
     void getWeight();
     void advances();
+    void sizes_data();
+    void sizes();
     void lineHeightRules_data();
     void lineHeightRules();
     void alignments_data();
@@ -130,7 +150,7 @@ void TestBuildTextBlock::contractTexts()
     const QVector<Page*> pages = *model->Documents->first()->Pages->PageList;
     const QVector<CT_Text*> texts = *pages.at(0)->Layers->at(1)->TextObject;
     QCOMPARE(withoutBlanks(joined(texts)), withoutBlanks(doc.text->toPlainText()));
-    QVERIFY(!joined(texts).contains(QChar::LineSeparator));
+    QCOMPARE(joined(texts), shownText(doc.text->document()));
     QCOMPARE(texts.at(0)->TextCodes->first()->Text, QStringLiteral("采购合同 "));
     QCOMPARE(texts.at(1)->Weight, 700);
     QCOMPARE(texts.at(0)->Weight, 400);
@@ -155,7 +175,8 @@ void TestBuildTextBlock::noCharacterLost_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("width");
     QTest::newRow("wrapped at spaces") << kWrapped.repeated(3) << 200.0;
-    QTest::newRow("word wider than the frame") << QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis") << 80.0;
+    QTest::newRow("word wider than the frame")
+        << QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis") << 80.0;
     QTest::newRow("line breaks") << QStringLiteral("一\u2028two\u2028\u2028three ") << 300.0;
     QTest::newRow("paragraphs and spaces") << QStringLiteral("a  b   c\n\n    d e") << 30.0;
     QTest::newRow("chinese only") << QStringLiteral("本合同由甲乙双方在平等自愿的基础上签订").repeated(4) << 150.0;
@@ -180,6 +201,7 @@ void TestBuildTextBlock::noCharacterLost()
     cursor.mergeCharFormat(charFormat(kSans, 12, Qt::black, true));
     const QVector<CT_Text*> texts = one.convert();
     QCOMPARE(withoutBlanks(joined(texts)), withoutBlanks(text));
+    QCOMPARE(joined(texts), shownText(one.text->document()));
     QVERIFY(!joined(texts).contains(QChar::LineSeparator));
     QVERIFY(lineTops(texts).size() <= layoutLines(one.text->document()));
     QVERIFY(lineTops(texts).size() > 1);
@@ -227,15 +249,44 @@ void TestBuildTextBlock::advances()
     QCOMPARE(texts.size(), 2);
     const TextCode* code = texts.at(0)->TextCodes->first();
     const QFontMetricsF metrics(one.shown(charFormat(kSans, 12)));
-    const QString expected = QStringList({QString::number(UnitTool::pixelToMM(metrics.horizontalAdvance("i")), 'g', 6),
-                                          QString::number(UnitTool::pixelToMM(metrics.horizontalAdvance("i ") - metrics.horizontalAdvance("i")), 'g', 6)})
-                                 .join(' ');
+    const double i = metrics.horizontalAdvance("i");
+    const double space = metrics.horizontalAdvance("i ") - i;
+    const QString expected = QString::number(UnitTool::pixelToMM(i), 'g', 6) + " "
+                             + QString::number(UnitTool::pixelToMM(space), 'g', 6);
     QCOMPARE(code->DeltaX.text, expected);
     QCOMPARE(code->DeltaX.values.size(), 2);
     QVERIFY(texts.at(1)->TextCodes->first()->DeltaX.values.isEmpty());
     // The next piece starts where the first one's advance ends.
     QVERIFY(std::abs(texts.at(1)->Boundary.x - texts.at(0)->Boundary.x
                      - UnitTool::pixelToMM(metrics.horizontalAdvance("i w"))) < 0.01);
+}
+
+void TestBuildTextBlock::sizes_data()
+{
+    QTest::addColumn<bool>("inPixels");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("millimetres");
+    QTest::newRow("12 points") << false << 12.0 << 12 * 0.35146;
+    QTest::newRow("16 pixels") << true << 16.0 << 16 * 25.4 / 96;
+}
+
+void TestBuildTextBlock::sizes()
+{
+    QFETCH(bool, inPixels);
+    QFETCH(double, size);
+    QFETCH(double, millimetres);
+    OneBlock one;
+    QTextCharFormat format = charFormat(kSans, 12);
+    QFont font(kSans);
+    if (inPixels)
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size);
+    format.setFont(font);
+    write(one.text, QStringLiteral("字号"), format);
+    const QVector<CT_Text*> texts = one.convert();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(std::abs(texts.first()->Size - millimetres) < 1e-9);
 }
 
 void TestBuildTextBlock::lineHeightRules_data()
@@ -291,7 +342,8 @@ void TestBuildTextBlock::alignments()
     const QVector<CT_Text*> texts = one.convert();
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts.first()->TextCodes->first()->Text, QStringLiteral("对齐 align"));
-    const double width = QFontMetricsF(one.shown(charFormat(kSans, 12))).horizontalAdvance(QStringLiteral("对齐 align"));
+    const QFontMetricsF metrics(one.shown(charFormat(kSans, 12)));
+    const double width = metrics.horizontalAdvance(QStringLiteral("对齐 align"));
     const double x = start == "left" ? 0 : start == "right" ? 300 - width : (300 - width) / 2;
     QVERIFY2(std::abs(texts.first()->Boundary.x - UnitTool::pixelToMM(50 + x)) < 0.01,
              qPrintable(QString::number(texts.first()->Boundary.x)));

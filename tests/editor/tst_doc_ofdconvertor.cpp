@@ -207,7 +207,8 @@ void TestDocOFDConvertor::packageXml()
         QVERIFY2(!kinds.contains(id), qPrintable(element.attribute("ID")));
         kinds.insert(id, element.localName());
     }
-    const QList<QPair<QString, QString>> references = {{"Font", "Font"}, {"ColorSpace", "ColorSpace"}, {"ResourceID", "MultiMedia"}};
+    const QList<QPair<QString, QString>> references = {
+        {"Font", "Font"}, {"ColorSpace", "ColorSpace"}, {"ResourceID", "MultiMedia"}};
     for (const QDomElement& element : elementsOf(files)) {
         for (const auto& reference : references) {
             if (element.hasAttribute(reference.first) && element.localName() != reference.first)
@@ -274,7 +275,7 @@ void TestDocOFDConvertor::pathIds()
     addFrame(page, DocPage::Body, QRectF(10, 20, 30, 40), new DocPathBlock);
     DocPathBlock* line = addLine(page, DocPage::Body, QPointF(100, 100), QPointF(200, 150));
     Doc_OFDConvertor convertor;
-    const std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage.get()));
+    std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage.get()));
     const Page* first = pagesOf(model.get()).first();
     const CT_Layer* layer = first->Layers->first();
     QCOMPARE(first->ID.id, 1);
@@ -283,11 +284,21 @@ void TestDocOFDConvertor::pathIds()
     const CT_Path* path = layer->PathObject->first();
     QCOMPARE(path->ID.id, 3);
     QCOMPARE(model->Documents->first()->CommonData->MaxUnitID.id, 3);
-    QCOMPARE(path->AbbreviatedData, line->getCTPaths().first()->AbbreviatedData);
-    QVERIFY(path != line->getCTPaths().first());
+    // A block of three paths: consecutive IDs, one box.
+    page->addPathTable();
+    model.reset(convertor.doc_to_ofd(passage.get()));
+    const QVector<CT_Path*> paths = *layersOf(model.get()).first()->PathObject;
+    QCOMPARE(paths.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        QCOMPARE(paths.at(i)->ID.id, qint64(3 + i));
+        QCOMPARE(paths.at(i)->Boundary.y, paths.at(1)->Boundary.y);
+        QCOMPARE(paths.at(i)->Boundary.width, paths.at(1)->Boundary.width);
+    }
+    QCOMPARE(paths.first()->AbbreviatedData, line->getCTPaths().first()->AbbreviatedData);
+    QVERIFY(paths.first() != line->getCTPaths().first());
     QVERIFY(line->getCTPaths().first()->ID.isNull);
-    QVERIFY(UnitTool::equal(path->Boundary.x, UnitTool::pixelToMM(100)));
-    QVERIFY(UnitTool::equal(path->Boundary.width, UnitTool::pixelToMM(100)));
+    QVERIFY(UnitTool::equal(paths.first()->Boundary.x, UnitTool::pixelToMM(100)));
+    QVERIFY(UnitTool::equal(paths.first()->Boundary.width, UnitTool::pixelToMM(100)));
 }
 
 // A read document's table has gaps: new IDs take free values only, all in the passage's table.
@@ -425,7 +436,9 @@ QImage tablePicture(DocPassage* passage)
     const std::unique_ptr<OFD> model(convertor.doc_to_ofd(passage));
     const CT_Layer* body = layersOf(model.get()).at(1);
     const CT_MultiMedia* media = model->Documents->first()->DocumentResources->first()->MultiMedias->last();
-    return body->ImageObject->isEmpty() ? QImage() : QImage(passage->getCurrTempPath() + "/Doc_0/Res/" + media->MediaFile);
+    if (body->ImageObject->isEmpty())
+        return QImage();
+    return QImage(passage->getCurrTempPath() + "/Doc_0/Res/" + media->MediaFile);
 }
 }
 
@@ -535,7 +548,7 @@ void TestDocOFDConvertor::ownership()
     QFETCH(bool, modelFirst);
     auto doc = std::make_unique<Contract>();
     auto* signatures = new Signatures;
-    auto* entry = new CT_Signature("Seal", "Sign_0/Signature.xml", doc->passage->getCurrTempPath() + "/Doc_0/Signs/Signatures.xml");
+    auto* entry = new CT_Signature("Seal", "Sign_0/Signature.xml", "Doc_0/Signs/Signatures.xml");
     entry->setID(1);
     signatures->SignatureEntries->append(entry);
     doc->passage->addSignatures(signatures);
