@@ -126,23 +126,6 @@ qint64 serialOf(const TestIdentity &identity)
     return qint64(ASN1_INTEGER_get(X509_get0_serialNumber(identity.certificate().x509())));
 }
 
-QByteArray ocspAnswer(TestOcspResponder &responder, const TestCertificate &cert, const TestCertificate &issuer)
-{
-    OCSP_REQUEST *req = OCSP_REQUEST_new();
-    OCSP_CERTID *id = OCSP_cert_to_id(nullptr, cert.x509(), issuer.x509());
-    QByteArray der;
-    if (req && id && OCSP_request_add0_id(req, id)) {
-        id = nullptr;
-        unsigned char *out = nullptr;
-        const int len = i2d_OCSP_REQUEST(req, &out);
-        der = QByteArray(reinterpret_cast<const char *>(out), qMax(len, 0));
-        OPENSSL_free(out);
-    }
-    OCSP_CERTID_free(id);
-    OCSP_REQUEST_free(req);
-    return responder.respond(der);
-}
-
 // Opens path, lets change edit the document and saves it appended in place.
 bool appendRevision(fz_context *ctx, const QString &path, const std::function<void(pdf_document *)> &change)
 {
@@ -285,8 +268,8 @@ QList<QByteArray> TestPdfLtv::goodAnswers() const
     TestOcspResponder forIntermediate(m_pki->root(), m_pki->root());
     forSigner.markGood(m_pki->signer().certificate());
     forIntermediate.markGood(m_pki->intermediate().certificate());
-    return {ocspAnswer(forSigner, m_pki->signer().certificate(), m_pki->intermediate().certificate()),
-            ocspAnswer(forIntermediate, m_pki->intermediate().certificate(), m_pki->root().certificate())};
+    return {RevocationPki::ocspAnswer(forSigner, m_pki->signer().certificate(), m_pki->intermediate().certificate()),
+            RevocationPki::ocspAnswer(forIntermediate, m_pki->intermediate().certificate(), m_pki->root().certificate())};
 }
 
 void TestPdfLtv::signingAttribute_data()
@@ -457,7 +440,7 @@ void TestPdfLtv::readingTheStore()
     QList<QByteArray> answers = goodAnswers();
     TestOcspResponder revoking(m_pki->intermediate(), m_pki->intermediate());
     revoking.markRevoked(m_pki->signer().certificate(), QDateTime::currentDateTimeUtc().addSecs(-3600));
-    const QByteArray revoked = ocspAnswer(revoking, m_pki->signer().certificate(), m_pki->intermediate().certificate());
+    const QByteArray revoked = RevocationPki::ocspAnswer(revoking, m_pki->signer().certificate(), m_pki->intermediate().certificate());
     if (stored == QLatin1String("revoked"))
         answers.prepend(revoked);
     if (stored == QLatin1String("eleventh")) {

@@ -67,24 +67,6 @@ private:
     }
 };
 
-// The responder's DER answer to a request about cert.
-QByteArray ocspAnswer(TestOcspResponder &responder, const TestCertificate &cert, const TestCertificate &issuer)
-{
-    OCSP_REQUEST *req = OCSP_REQUEST_new();
-    OCSP_CERTID *id = OCSP_cert_to_id(nullptr, cert.x509(), issuer.x509());
-    QByteArray der;
-    if (req && id && OCSP_request_add0_id(req, id)) {
-        id = nullptr;
-        unsigned char *out = nullptr;
-        const int len = i2d_OCSP_REQUEST(req, &out);
-        der = QByteArray(reinterpret_cast<const char *>(out), qMax(len, 0));
-        OPENSSL_free(out);
-    }
-    OCSP_CERTID_free(id);
-    OCSP_REQUEST_free(req);
-    return responder.respond(der);
-}
-
 int verifyOcsp(const QList<TestCertificate> &chain, const QByteArray &der, int64_t at = 0)
 {
     X509Stack stack = stackOf(chain);
@@ -138,6 +120,8 @@ private slots:
 
 private:
     int fetch(RevokeInfo &info, int crlOnly = 0, int noFallback = 0, STACK_OF(X509) *chain = nullptr);
+    // A signer of the intermediate whose responder answers only after delayMs.
+    TestIdentity signerWithLateResponder(const QByteArray &name, int delayMs);
 
     QTemporaryDir m_dir;
     TestHttpServer m_server;
@@ -304,7 +288,7 @@ void TestPdfRevoke::ocspAnswers()
     else
         responder.markGood(signer);
     responder.setAnswer(answer);
-    const QByteArray der = ocspAnswer(responder, signer, ca.certificate());
+    const QByteArray der = RevocationPki::ocspAnswer(responder, signer, ca.certificate());
     const int64_t at = hoursBefore ? QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursBefore).toSecsSinceEpoch() : 0;
     QCOMPARE(verifyOcsp({signer, ca.certificate(), m_pki->root().certificate()}, der, at), expected);
 }
@@ -391,15 +375,20 @@ void TestPdfRevoke::leafOfRootGetsData()
     QCOMPARE(verify_cert_revoke_info(leaf.certificate().x509(), nullptr, &info.info, nullptr), 0);
 }
 
-void TestPdfRevoke::silentResponder()
+TestIdentity TestPdfRevoke::signerWithLateResponder(const QByteArray &name, int delayMs)
 {
     TestHttpResponse late = TestHttpResponse::ok(QByteArray());
-    late.delayMs = 3000;
-    m_server.route("/ocsp/silent", late);
-    CertificateProfile profile = CertificateProfile::endEntity("Silent");
-    profile.ocspUrl = m_server.url("/ocsp/silent");
-    profile.crlUrl = m_server.url("/intermediate.crl") + QStringLiteral("?silent");
-    const TestIdentity signer = m_pki->intermediate().issue(TestKey::generate(KeyType::EcP256), profile);
+    late.delayMs = delayMs;
+    m_server.route("/ocsp/" + name, late);
+    CertificateProfile profile = CertificateProfile::endEntity(QString::fromLatin1(name));
+    profile.ocspUrl = m_server.url("/ocsp/" + name);
+    profile.crlUrl = m_server.url("/intermediate.crl") + QStringLiteral("?") + QString::fromLatin1(name);
+    return m_pki->intermediate().issue(TestKey::generate(KeyType::EcP256), profile);
+}
+
+void TestPdfRevoke::silentResponder()
+{
+    const TestIdentity signer = signerWithLateResponder("silent", 3000);
     fnk_ocsp_set_wait(1);
     StderrCapture capture;
     unsigned char *der = nullptr;
@@ -419,13 +408,7 @@ void TestPdfRevoke::silentResponder()
 
 void TestPdfRevoke::onlineBudget()
 {
-    TestHttpResponse late = TestHttpResponse::ok(QByteArray());
-    late.delayMs = 2500;
-    m_server.route("/ocsp/late", late);
-    CertificateProfile profile = CertificateProfile::endEntity("Late");
-    profile.ocspUrl = m_server.url("/ocsp/late");
-    profile.crlUrl = m_server.url("/intermediate.crl") + QStringLiteral("?late");
-    const TestIdentity signer = m_pki->intermediate().issue(TestKey::generate(KeyType::EcP256), profile);
+    const TestIdentity signer = signerWithLateResponder("late", 2500);
     X509Stack chain = stackOf({signer.certificate(), m_pki->intermediate().certificate()});
     fnk_online_set_budget(500);
     fnk_online_budget_begin();
@@ -450,9 +433,9 @@ void TestPdfRevoke::sm2ResponderAndCrl()
     QVERIFY(!responder.isNull());
     responder.markGood(leaf.certificate());
     const QList<TestCertificate> chain{leaf.certificate(), root.certificate()};
-    QCOMPARE(verifyOcsp(chain, ocspAnswer(responder, leaf.certificate(), root.certificate())), 0);
+    QCOMPARE(verifyOcsp(chain, RevocationPki::ocspAnswer(responder, leaf.certificate(), root.certificate())), 0);
     responder.markRevoked(leaf.certificate(), QDateTime::currentDateTimeUtc().addSecs(-60));
-    QCOMPARE(verifyOcsp(chain, ocspAnswer(responder, leaf.certificate(), root.certificate())), 23);
+    QCOMPARE(verifyOcsp(chain, RevocationPki::ocspAnswer(responder, leaf.certificate(), root.certificate())), 23);
     QCOMPARE(verifyCrl(chain, root.issueCrl(CrlProfile()).der()), 0);
     CrlProfile listed;
     RevokedCertificate entry;

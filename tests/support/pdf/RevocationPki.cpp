@@ -4,6 +4,7 @@
 #include "TestHttpServer.h"
 #include "TestKey.h"
 
+#include <openssl/ocsp.h>
 #include <openssl/x509.h>
 
 #include <QDateTime>
@@ -166,4 +167,22 @@ int RevocationPki::crlRequests() const
 {
     QMutexLocker locker(&m_services->lock);
     return m_services->crlRequests;
+}
+
+QByteArray RevocationPki::ocspAnswer(TestOcspResponder &responder, const TestCertificate &cert,
+                                     const TestCertificate &issuer)
+{
+    OCSP_REQUEST *req = OCSP_REQUEST_new();
+    OCSP_CERTID *id = OCSP_cert_to_id(nullptr, cert.x509(), issuer.x509());
+    QByteArray der;
+    if (req && id && OCSP_request_add0_id(req, id)) {
+        id = nullptr;
+        unsigned char *out = nullptr;
+        const int len = i2d_OCSP_REQUEST(req, &out);
+        der = QByteArray(reinterpret_cast<const char *>(out), qMax(len, 0));
+        OPENSSL_free(out);
+    }
+    OCSP_CERTID_free(id);
+    OCSP_REQUEST_free(req);
+    return responder.respond(der);
 }

@@ -47,6 +47,9 @@ public:
     // The DER CRL the level's issuer publishes now.
     QByteArray crl(Level level) const;
 
+    // The responder's DER answer to a request about cert (SHA-1 certificate id).
+    static QByteArray ocspAnswer(TestOcspResponder &responder, const TestCertificate &cert, const TestCertificate &issuer);
+
     // Requests to the OCSP and CRL routes so far.
     int ocspRequests() const;
     int crlRequests() const;
