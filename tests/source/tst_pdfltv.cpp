@@ -186,6 +186,7 @@ private slots:
     void readingTheStore();
     void onlineChecks_data();
     void onlineChecks();
+    void onlineWaitingIsBounded();
     void invalidSignatureGetsNoStep();
     void hostileStore_data();
     void hostileStore();
@@ -491,6 +492,26 @@ void TestPdfLtv::onlineChecks()
     QCOMPARE(verdict.signerOnline, signerOnline);
     QCOMPARE(verdict.signerResult, signerResult);
     QVERIFY(requests() > before);
+}
+
+// One budget for all online waiting of a verification: a late responder spends it, and the CRL
+// that would have answered at once is not even asked.
+void TestPdfLtv::onlineWaitingIsBounded()
+{
+    servicesDown();
+    const QString file = signedCopy("late.pdf");
+    QVERIFY(!file.isEmpty());
+    m_pki->setOcspUp(true);
+    m_pki->setCrlUp(true);
+    m_pki->setOcspDelay(2500);
+    fnk_online_set_budget(500);
+    const int crls = m_pki->crlRequests();
+    const Verdict verdict = verify(m_ctx, file);
+    fnk_online_set_budget(10000);
+    QCOMPARE(verdict.status, 0);
+    QCOMPARE(verdict.signerOnline, 1);
+    QCOMPARE(m_pki->crlRequests(), crls);
+    QCOMPARE(fnk_online_left(), -1L);
 }
 
 void TestPdfLtv::invalidSignatureGetsNoStep()

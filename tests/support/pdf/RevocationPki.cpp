@@ -14,6 +14,7 @@ struct RevocationPki::Services
     QMutex lock;
     bool ocspUp = true;
     bool crlUp = true;
+    int ocspDelayMs = 0;
     std::unique_ptr<TestOcspResponder> rootResponder;
     std::unique_ptr<TestOcspResponder> intermediateResponder;
     CrlProfile rootCrl;
@@ -56,8 +57,10 @@ RevocationPki::RevocationPki(TestHttpServer &server) : m_server(server), m_servi
             TestOcspResponder *responder = forRoot ? s->rootResponder.get() : s->intermediateResponder.get();
             if (!s->ocspUp || !responder)
                 return unavailable();
-            return TestHttpResponse::ok(responder->respond(request.body))
-                .withHeader("Content-Type", "application/ocsp-response");
+            TestHttpResponse response = TestHttpResponse::ok(responder->respond(request.body))
+                                            .withHeader("Content-Type", "application/ocsp-response");
+            response.delayMs = s->ocspDelayMs;
+            return response;
         };
     };
     m_server.route("/ocsp/root", ocsp(true));
@@ -105,6 +108,7 @@ bool RevocationPki::renew()
         return false;
     QMutexLocker locker(&m_services->lock);
     m_services->ocspUp = m_services->crlUp = true;
+    m_services->ocspDelayMs = 0;
     m_services->intermediate = m_intermediate;
     m_services->rootCrl = CrlProfile();
     m_services->intermediateCrl = CrlProfile();
@@ -124,6 +128,12 @@ void RevocationPki::setOcspUp(bool up)
 {
     QMutexLocker locker(&m_services->lock);
     m_services->ocspUp = up;
+}
+
+void RevocationPki::setOcspDelay(int ms)
+{
+    QMutexLocker locker(&m_services->lock);
+    m_services->ocspDelayMs = ms;
 }
 
 void RevocationPki::setCrlUp(bool up)

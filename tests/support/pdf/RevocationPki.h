@@ -39,6 +39,8 @@ public:
     // The responders (OCSP of both levels) or the CRL points answer errors while down.
     void setOcspUp(bool up);
     void setCrlUp(bool up);
+    // The responders answer only after this delay.
+    void setOcspDelay(int ms);
     // Revoked an hour ago, in OCSP and in the CRL.
     void revoke(Level level);
     // Responses of the signer's responder come from this answer.
