@@ -190,6 +190,7 @@ private slots:
     void invalidSignatureGetsNoStep();
     void hostileStore_data();
     void hostileStore();
+    void boundedStreamRead();
     void attributeLengthForms_data();
     void attributeLengthForms();
 
@@ -568,7 +569,9 @@ void TestPdfLtv::hostileStore()
         } else if (kind == QLatin1String("self")) {
             pdf_array_push(m_ctx, ocsp, ocsp);
         } else if (kind == QLatin1String("bomb")) {
-            pdf_array_push_drop(m_ctx, ocsp, addStream(m_ctx, doc, QByteArray(FNK_LTV_STREAM_MAX + 4096, '\0')));
+            // Flate data that inflates past the cap (qCompress puts the size before the zlib stream).
+            const QByteArray bomb = qCompress(QByteArray(FNK_LTV_STREAM_MAX + 4096, '\0')).mid(4);
+            pdf_array_push_drop(m_ctx, ocsp, addStream(m_ctx, doc, bomb, true));
         } else {
             pdf_array_push_drop(m_ctx, ocsp, addStream(m_ctx, doc, "\x30\x82\xff\xff garbage"));
             pdf_dict_puts_drop(m_ctx, entry, "TS", addStream(m_ctx, doc, "\x30\x03\x02\x01"));
@@ -580,6 +583,24 @@ void TestPdfLtv::hostileStore()
     QCOMPARE(verdict.status, plain.status);
     QCOMPARE(verdict.ltv, 0);
     QCOMPARE(verdict.signerResult, plain.signerResult);
+}
+
+void TestPdfLtv::boundedStreamRead()
+{
+    pdf_document *doc = nullptr;
+    fz_var(doc);
+    QCOMPARE(caught(m_ctx, [&] {
+        doc = pdf_create_document(m_ctx);
+        for (int size : {100, 101}) {
+            pdf_obj *ref = addStream(m_ctx, doc, QByteArray(size, 'x'));
+            fz_buffer *buf = fnk_load_bounded_stream(m_ctx, ref, 100);
+            QCOMPARE(buf ? int(buf->len) : -1, size == 100 ? 100 : -1);
+            fz_drop_buffer(m_ctx, buf);
+            pdf_drop_obj(m_ctx, ref);
+        }
+        QVERIFY(!fnk_load_bounded_stream(m_ctx, pdf_new_int(m_ctx, 3), 100));
+    }), QByteArray());
+    pdf_drop_document(m_ctx, doc);
 }
 
 void TestPdfLtv::attributeLengthForms_data()
