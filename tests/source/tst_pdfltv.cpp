@@ -198,6 +198,8 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // base.pdf signed by the current signer into name; empty on failure.
     QString signedCopy(const QString &name);
+    // The same signed while no service answers: the signature carries no revocation data.
+    QString unprovenCopy(const QString &name);
     void servicesDown();
     int requests() const { return m_pki->ocspRequests() + m_pki->crlRequests(); }
     // The VRI key of the only signature of the file.
@@ -248,6 +250,12 @@ QString TestPdfLtv::signedCopy(const QString &name)
         sign_pfx(m_ctx, in.constData(), key.constData(), kPin.constData(), "", out.constData(), &p);
     });
     return error.isEmpty() ? path(name) : QString();
+}
+
+QString TestPdfLtv::unprovenCopy(const QString &name)
+{
+    servicesDown();
+    return signedCopy(name);
 }
 
 void TestPdfLtv::servicesDown()
@@ -334,8 +342,7 @@ void TestPdfLtv::attributeProvesOffline()
 
 void TestPdfLtv::appendLtv()
 {
-    servicesDown();
-    const QString signedFile = signedCopy("unproven.pdf");
+    const QString signedFile = unprovenCopy("unproven.pdf");
     QVERIFY(!signedFile.isEmpty());
     m_pki->setOcspUp(true);
     m_pki->setCrlUp(true);
@@ -436,8 +443,7 @@ void TestPdfLtv::readingTheStore()
     QFETCH(QString, stored);
     QFETCH(int, status);
     QFETCH(int, ltv);
-    servicesDown();
-    const QString file = signedCopy("stored.pdf");
+    const QString file = unprovenCopy("stored.pdf");
     QVERIFY(!file.isEmpty());
     QList<QByteArray> answers = goodAnswers();
     TestOcspResponder revoking(m_pki->intermediate(), m_pki->intermediate());
@@ -477,8 +483,7 @@ void TestPdfLtv::onlineChecks()
     QFETCH(QString, online);
     QFETCH(int, signerOnline);
     QFETCH(int, signerResult);
-    servicesDown();
-    const QString file = signedCopy("online.pdf");
+    const QString file = unprovenCopy("online.pdf");
     QVERIFY(!file.isEmpty());
     if (online != QLatin1String("closed")) {
         m_pki->setOcspUp(true);
@@ -499,8 +504,7 @@ void TestPdfLtv::onlineChecks()
 // that would have answered at once is not even asked.
 void TestPdfLtv::onlineWaitingIsBounded()
 {
-    servicesDown();
-    const QString file = signedCopy("late.pdf");
+    const QString file = unprovenCopy("late.pdf");
     QVERIFY(!file.isEmpty());
     m_pki->setOcspUp(true);
     m_pki->setCrlUp(true);
@@ -543,8 +547,7 @@ void TestPdfLtv::hostileStore_data()
 void TestPdfLtv::hostileStore()
 {
     QFETCH(QString, kind);
-    servicesDown();
-    const QString file = signedCopy("hostile.pdf");
+    const QString file = unprovenCopy("hostile.pdf");
     QVERIFY(!file.isEmpty());
     const Verdict plain = verify(m_ctx, file);
     const QByteArray key = vriKey(file);
