@@ -179,6 +179,7 @@ private slots:
     void signingAttribute_data();
     void signingAttribute();
     void attributeProvesOffline();
+    void appendLtv_data();
     void appendLtv();
     void appendLtvRefusals_data();
     void appendLtvRefusals();
@@ -340,9 +341,27 @@ void TestPdfLtv::attributeProvesOffline()
     QCOMPARE(requests(), before);
 }
 
+void TestPdfLtv::appendLtv_data()
+{
+    QTest::addColumn<bool>("byPdfsig");
+    QTest::newRow("signed by sign_pfx") << false;
+    QTest::newRow("signed by pdfsig into a locked field") << true;
+}
+
 void TestPdfLtv::appendLtv()
 {
-    const QString signedFile = unprovenCopy("unproven.pdf");
+    QFETCH(bool, byPdfsig);
+    PdfSigner pdfsig(m_pki->signerPkcs12(kPin), kPin);
+    QVERIFY(!pdfsig.isNull());
+    QString signedFile = unprovenCopy("unproven.pdf");
+    if (byPdfsig) {
+        SignatureField field;
+        field.name = "Signature1";
+        field.x0 = 100, field.y0 = 100, field.x1 = 200, field.y1 = 150;
+        signedFile = path("by-pdfsig.pdf");
+        QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("field.pdf"), {field}));
+        QVERIFY(pdfsig.sign(path("field.pdf"), signedFile, "Signature1"));
+    }
     QVERIFY(!signedFile.isEmpty());
     m_pki->setOcspUp(true);
     m_pki->setCrlUp(true);
@@ -382,8 +401,6 @@ void TestPdfLtv::appendLtv()
     QCOMPARE(verdict.status, 0);
     QCOMPARE(verdict.ltv, 1);
     QCOMPARE(requests(), before);
-    PdfSigner pdfsig(m_pki->signerPkcs12(kPin), kPin);
-    QVERIFY(!pdfsig.isNull());
     QVERIFY(pdfsig.report(file).contains("Signature is Valid"));
     QByteArray checked;
     QVERIFY2(OpensslTool::runTool("qpdf", {"--check", file}, &checked) == 0, checked.constData());
