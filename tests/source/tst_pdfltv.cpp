@@ -618,7 +618,10 @@ void TestPdfLtv::boundedStreamRead()
             fz_drop_buffer(m_ctx, buf);
             pdf_drop_obj(m_ctx, ref);
         }
-        QVERIFY(!fnk_load_bounded_stream(m_ctx, pdf_new_int(m_ctx, 3), 100));
+        pdf_obj *number = pdf_new_int(m_ctx, 3);
+        fz_buffer *none = fnk_load_bounded_stream(m_ctx, number, 100);
+        pdf_drop_obj(m_ctx, number);
+        QVERIFY(!none);
     }), QByteArray());
     pdf_drop_document(m_ctx, doc);
 }
