@@ -33,7 +33,8 @@ void Doc_OFDConvertor::updataCtSignature()
     passageFolder = passage ? passage->getCurrTempPath() : QString();
     auto entry = std::make_unique<CT_Signature>(QStringLiteral("Seal"), QString(), QString());
     entry->setID(signatures ? nextEntryId(*signatures) : 2);
-    entry->setBaseLoc(passageFolder + QStringLiteral("/Doc_0/Signs/temp"), QStringLiteral("/Sign_%1/Signature.xml").arg(k));
+    entry->setBaseLoc(passageFolder + QStringLiteral("/Doc_0/Signs/temp"),
+                      QStringLiteral("/Sign_%1/Signature.xml").arg(k));
     setCtSign(entry.release());
     qDebug() << "updataCtSignature";
 }

@@ -65,6 +65,18 @@ const long kWriteFailed = 4;
 const long kRefused = 5;
 const long kNoPicture = 6;
 
+// The seal's names, dates and check, one line each.
+QString sealTip(const CT_SealData& record, QString signedAt)
+{
+    const QString name = record.sealName.isEmpty() ? QStringLiteral("kongkong") : record.sealName;
+    const QString check =
+        record.docChanged ? QStringLiteral("文件盖章后文件更改过！") : QStringLiteral("文件盖章后没有更改过！");
+    return QStringLiteral("印章名字：") + name + QStringLiteral("\n印章创建时间：") + record.makeDate
+           + QStringLiteral("\n印章有效起始时间：") + record.validFrom + QStringLiteral("\n印章有效终止时间：")
+           + record.validTo + QStringLiteral("\n\n签章盖章时间：") + signedAt.replace(QLatin1Char('T'), QLatin1Char(' '))
+           + QLatin1Char('\n') + check;
+}
+
 QString untilZero(const QByteArray& text)
 {
     return QString::fromLatin1(text.constData());
@@ -947,14 +959,7 @@ void DocPage::GetCurrentSealData(DocBlock* block, QPointF point)
         if (!signature || !sealHit(*signature, point))
             continue;
         const std::unique_ptr<CT_SealData> record(sealRecord(*signature, true));
-        const QString info =
-            QStringLiteral("印章名字：") + (record->sealName.isEmpty() ? QStringLiteral("kongkong") : record->sealName)
-            + QStringLiteral("\n印章创建时间：") + record->makeDate + QStringLiteral("\n印章有效起始时间：")
-            + record->validFrom + QStringLiteral("\n印章有效终止时间：") + record->validTo
-            + QStringLiteral("\n\n签章盖章时间：")
-            + QString(signature->SignedInfo->SignatureDateTime).replace(QLatin1Char('T'), QLatin1Char(' '))
-            + QLatin1Char('\n')
-            + (record->docChanged ? QStringLiteral("文件盖章后文件更改过！") : QStringLiteral("文件盖章后没有更改过！"));
+        const QString info = sealTip(*record, signature->SignedInfo->SignatureDateTime);
         if (!record->picPath.isEmpty())
             QFile::remove(record->picPath);
         qDebug() << "info" << info;

@@ -489,7 +489,8 @@ void TestDocPageSeals::tooltipAndPointSeals()
         moveTo(first, point);
         first->GetPointSealData();
         QCOMPARE(emitted.size(), 1);
-        QCOMPARE(emitted.first()->signedInfo, m_passage->getSignatures()->SignatureEntries->last()->SignatureList->first()->SignedInfo);
+        const CT_Signature* newest = m_passage->getSignatures()->SignatureEntries->last();
+        QCOMPARE(emitted.first()->signedInfo, newest->SignatureList->first()->SignedInfo);
         qDeleteAll(emitted);
         emitted.clear();
     }
@@ -502,12 +503,14 @@ void TestDocPageSeals::tooltipAndPointSeals()
     QCOMPARE(lines.size(), 7);
     QVERIFY(lines.at(0).startsWith("印章名字："));
     QCOMPARE(lines.at(4), QString());
-    QVERIFY(QRegularExpression("^签章盖章时间：\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d").match(lines.at(5)).hasMatch());
+    const QRegularExpression signedAt("^签章盖章时间：\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
+    QVERIFY(signedAt.match(lines.at(5)).hasMatch());
     QCOMPARE(lines.at(6), QStringLiteral("文件盖章后没有更改过！"));
 
     // On the box's left edge: outside.
     frame->setToolTip(QString());
-    const CT_StampAnnot* stamp = m_passage->getSignatures()->SignatureEntries->first()->SignatureList->first()->SignedInfo->StampAnnot;
+    const CT_Signature* oldest = m_passage->getSignatures()->SignatureEntries->first();
+    const CT_StampAnnot* stamp = oldest->SignatureList->first()->SignedInfo->StampAnnot;
     const QPointF edge(UnitTool::mmToPixel(stamp->Boundary.x), 200);
     first->GetCurrentSealData(frame, edge);
     QCOMPARE(frame->toolTip(), QString());
@@ -532,7 +535,8 @@ void TestDocPageSeals::entryOfEditedDocument()
     // A list with the IDs 1 and 2.
     Signatures list;
     for (int id : {1, 2}) {
-        auto* entry = new CT_Signature("Seal", QString("/Sign_%1/Signature.xml").arg(id - 1), m_pkg + "/Doc_0/Signs/Signatures.xml");
+        auto* entry = new CT_Signature("Seal", QString("/Sign_%1/Signature.xml").arg(id - 1),
+                                       m_pkg + "/Doc_0/Signs/Signatures.xml");
         entry->setID(id);
         list.SignatureEntries->append(entry);
     }
@@ -547,7 +551,8 @@ void TestDocPageSeals::entryOfEditedDocument()
     const auto entryOf = [](Doc_OFDConvertor& convertor) {
         Signatures target;
         convertor.SignALLXML(&target, QString());
-        return std::make_pair(target.SignatureEntries->last()->ID.id, target.SignatureEntries->last()->BaseLoc.absolutePath);
+        const CT_Signature* made = target.SignatureEntries->last();
+        return std::make_pair(made->ID.id, made->BaseLoc.absolutePath);
     };
     {
         Doc_OFDConvertor convertor;
