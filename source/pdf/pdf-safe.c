@@ -1,5 +1,7 @@
 #include "pdf-safe.h"
 
+#include "helpers/download.h"
+
 #include <string.h>
 
 static void fnk_free_changes(fz_context *ctx, pdf_annot_change_s *node)
@@ -389,14 +391,15 @@ static void fnk_verify_fields(fz_context *ctx, pdf_document *doc, fnk_sig_widget
 	for (; list; list = list->next)
 	{
 		rec = fnk_verified_field(ctx, doc, list);
-		/* The long-term validation (verify_ltv) of a kept record will run here. */
 		if (!wanted)
 		{
+			verify_ltv(ctx, doc, rec);
 			*tail = rec;
 			tail = &rec->next;
 		}
 		else if (fnk_matches(rec, wanted))
 		{
+			verify_ltv(ctx, doc, rec);
 			*tail = rec;
 			return;
 		}
@@ -418,13 +421,18 @@ void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info)
 	wanted = info->sigs;
 	info->sigs = NULL;
 	fz_var(list);
+	/* All online waiting of one document shares one budget. */
+	fnk_online_budget_begin();
 	fz_try(ctx)
 	{
 		get_sig_widget(ctx, doc, &list);
 		fnk_verify_fields(ctx, doc, list, wanted, &info->sigs);
 	}
 	fz_always(ctx)
+	{
+		fnk_online_budget_end();
 		fnk_drop_sig_widgets(ctx, list);
+	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }
