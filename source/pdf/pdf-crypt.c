@@ -54,6 +54,10 @@ struct pdf_crypt
 	int cert_len;
 	/* The document whose metadata streams and signature Contents stay clear; not a reference. */
 	pdf_document *doc;
+	/* While a save writes with this record: what is read is decrypted with the document's own
+	 * record, source (none for a document in the clear). Not a reference. */
+	int saving;
+	pdf_crypt *source;
 };
 
 #define FNK_SEED_SIZE 20
@@ -703,10 +707,24 @@ static void fnk_crypt_obj(fz_context *ctx, pdf_crypt *crypt, pdf_obj *obj, int n
 	}
 }
 
+/* The record that decrypts what is read. */
+static pdf_crypt *fnk_reader(pdf_crypt *crypt)
+{
+	return crypt && crypt->saving ? crypt->source : crypt;
+}
+
 void pdf_crypt_obj(fz_context *ctx, pdf_crypt *crypt, pdf_obj *obj, int num, int gen)
 {
+	crypt = fnk_reader(crypt);
 	if (crypt)
 		fnk_crypt_obj(ctx, crypt, obj, num, gen);
+}
+
+void fnk_crypt_save_over(fz_context *ctx, pdf_crypt *crypt, pdf_crypt *source)
+{
+	(void)ctx;
+	crypt->saving = 1;
+	crypt->source = source;
 }
 
 /* The loaded object num of the record's document, or NULL. */
@@ -765,7 +783,8 @@ static fz_stream *fnk_open_method(fz_context *ctx, fz_stream *chain, pdf_crypt *
 
 fz_stream *pdf_open_crypt(fz_context *ctx, fz_stream *chain, pdf_crypt *crypt, int num, int gen)
 {
-	if (fnk_is_clear_metadata(ctx, crypt, num))
+	crypt = fnk_reader(crypt);
+	if (!crypt || fnk_is_clear_metadata(ctx, crypt, num))
 		return fz_keep_stream(ctx, chain);
 	return fnk_open_method(ctx, chain, crypt, crypt->stmf.method, num, gen);
 }
@@ -775,6 +794,9 @@ fz_stream *pdf_open_crypt_with_filter(fz_context *ctx, fz_stream *chain, pdf_cry
 {
 	fnk_crypt_filter filter = {FNK_METHOD_NONE, 0};
 
+	crypt = fnk_reader(crypt);
+	if (!crypt)
+		return fz_keep_stream(ctx, chain);
 	pdf_parse_crypt_filter(ctx, &filter, crypt, name);
 	return fnk_open_method(ctx, chain, crypt, filter.method, num, gen);
 }

@@ -29,6 +29,10 @@ pdf_crypt *fnk_new_encrypt(fz_context *ctx, pdf_document *doc, const char *owner
 	const char *user_password, pdf_obj *recipients, pdf_obj *id, int permissions, int do_encrypt,
 	int encrypt_metadata);
 
+/* A save installs a new record in the document while it writes: what is read meanwhile is
+ * decrypted with source, the document's own record (NULL for a document in the clear). */
+void fnk_crypt_save_over(fz_context *ctx, pdf_crypt *crypt, pdf_crypt *source);
+
 /* The file key of a public-key record from the 20-byte seed and the record's recipient strings. */
 void pdf_compute_pubsec_global_encrypt_key(fz_context *ctx, pdf_crypt *crypt, const unsigned char *seed);
 /* Opens the first envelope of dict's Recipients that the key store can open: permissions, the

@@ -1,4 +1,11 @@
 #include "pdf/pdf-crypt.h"
+#include "pdf/pdf-safe.h"
+#include "pdf/pdf-write.h"
+
+#include "helpers/certificate.h"
+
+#include "CryptoFixtures.h"
+#include "norbex_c_entries.h"
 
 #include "OpensslTool.h"
 #include "PdfFixture.h"
@@ -71,6 +78,86 @@ QByteArray encryptedFile(const QByteArray &encrypt)
           " /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]>>\n%%EOF\n";
 }
 
+// The recipients whose keys the lookup hands out.
+QList<TestIdentity> g_keyHolders;
+
+int lookupKey(PKCS7_ISSUER_AND_SERIAL *wanted, EVP_PKEY **key, X509 **cert)
+{
+    for (const TestIdentity &holder : g_keyHolders) {
+        X509 *x509 = holder.certificate().x509();
+        if (X509_NAME_cmp(X509_get_issuer_name(x509), wanted->issuer)
+            || ASN1_INTEGER_cmp(X509_get0_serialNumber(x509), wanted->serial))
+            continue;
+        EVP_PKEY_up_ref(holder.key().pkey());
+        X509_up_ref(x509);
+        *key = holder.key().pkey();
+        *cert = x509;
+        return 1;
+    }
+    return 0;
+}
+
+// encryptpdf with its error caught: empty when it succeeded, else the thrown message.
+QByteArray encrypt(fz_context *ctx, const QString &src, const QString &dst, const char *owner, const char *user,
+                   pdf_obj *recipients, int permissions, int method, int metadata)
+{
+    const QByteArray in = QFile::encodeName(src), out = QFile::encodeName(dst);
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(ctx) encryptpdf(ctx, in.constData(), out.constData(), owner, user, recipients, permissions, method, metadata);
+    fz_catch(ctx) error = fz_caught_message(ctx);
+    return error ? QByteArray(error) : QByteArray();
+}
+
+// The array of DER certificate strings the save takes.
+pdf_obj *certificateArray(fz_context *ctx, const QList<TestIdentity> &holders)
+{
+    pdf_obj *array = pdf_new_array(ctx, nullptr, holders.size());
+    for (const TestIdentity &holder : holders) {
+        const QByteArray der = holder.certificate().der();
+        pdf_array_push_string(ctx, array, der.constData(), size_t(der.size()));
+    }
+    return array;
+}
+
+// A metadata stream (Type Metadata, Subtype XML) added to the catalogue of the file, in place.
+bool addMetadata(fz_context *ctx, const QString &file, const QByteArray &xmp)
+{
+    const QByteArray name = QFile::encodeName(file);
+    pdf_document *doc = nullptr;
+    fz_buffer *buf = nullptr;
+    bool ok = true;
+    fz_var(doc);
+    fz_var(buf);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, name.constData());
+        buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(xmp.constData()),
+                                             size_t(xmp.size()));
+        pdf_obj *dict = pdf_new_dict(ctx, doc, 2);
+        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Metadata));
+        pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(XML));
+        pdf_obj *stream = pdf_add_stream(ctx, doc, buf, dict, 0);
+        pdf_drop_obj(ctx, dict);
+        pdf_dict_put_drop(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Metadata), stream);
+        pdf_write_options opts = pdf_default_write_options;
+        pdf_save_document(ctx, doc, name.constData(), &opts);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, buf);
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestPdfCrypt : public QObject
@@ -80,20 +167,84 @@ class TestPdfCrypt : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void standardFiles_data();
     void standardFiles();
     void certificateEncryptedRefused();
     void hostileDictionaries_data();
     void hostileDictionaries();
+    void passwordEncryption_data();
+    void passwordEncryption();
+    void encryptionRefused_data();
+    void encryptionRefused();
+    void recipientEncryption_data();
+    void recipientEncryption();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     bool writeFile(const QString &name, const QByteArray &bytes) const;
 
     QTemporaryDir m_dir;
+    // The Encrypt dictionary of file as the crypt layer reads it, printed; empty when it does not open.
+    // With envelopes, the strings of its Recipients go there.
+    QByteArray encryptDictionary(const QString &file, QByteArray *error, QList<QByteArray> *envelopes = nullptr);
+    QImage ourPage(const QString &file, const char *password);
+
     fz_context *m_ctx = nullptr;
     QString m_source;
+    QImage m_sourcePage;
+    QList<TestIdentity> m_recipients;
 };
+
+QByteArray TestPdfCrypt::encryptDictionary(const QString &file, QByteArray *error, QList<QByteArray> *envelopes)
+{
+    pdf_document *doc = openDocument(m_ctx, QFile::encodeName(file).constData(), error);
+    if (!doc)
+        return QByteArray();
+    QByteArray text;
+    fz_buffer *buf = nullptr;
+    fz_output *out = nullptr;
+    fz_var(buf);
+    fz_var(out);
+    fz_try(m_ctx)
+    {
+        buf = fz_new_buffer(m_ctx, 256);
+        out = fz_new_output_with_buffer(m_ctx, buf);
+        pdf_obj *dict = pdf_dict_get(m_ctx, pdf_trailer(m_ctx, doc), PDF_NAME(Encrypt));
+        pdf_print_obj(m_ctx, out, pdf_resolve_indirect(m_ctx, dict), 1, 0);
+        pdf_obj *strings = pdf_dict_gets(m_ctx, dict, "Recipients");
+        if (!strings)
+            strings = pdf_dict_gets(m_ctx, pdf_dict_getp(m_ctx, dict, "CF/DefaultCryptFilter"), "Recipients");
+        for (int i = 0; envelopes && i < pdf_array_len(m_ctx, strings); i++)
+            *envelopes << QByteArray(pdf_to_str_buf(m_ctx, pdf_array_get(m_ctx, strings, i)),
+                                     int(pdf_to_str_len(m_ctx, pdf_array_get(m_ctx, strings, i))));
+        fz_close_output(m_ctx, out);
+        unsigned char *data = nullptr;
+        const size_t len = fz_buffer_storage(m_ctx, buf, &data);
+        text = QByteArray(reinterpret_cast<const char *>(data), int(len));
+    }
+    fz_always(m_ctx)
+    {
+        fz_drop_output(m_ctx, out);
+        fz_drop_buffer(m_ctx, buf);
+        pdf_drop_document(m_ctx, doc);
+    }
+    fz_catch(m_ctx) text.clear();
+    return text;
+}
+
+QImage TestPdfCrypt::ourPage(const QString &file, const char *password)
+{
+    QByteArray error;
+    pdf_document *doc = openDocument(m_ctx, QFile::encodeName(file).constData(), &error);
+    if (!doc)
+        return QImage();
+    QImage page;
+    if (!password || pdf_authenticate_password(m_ctx, doc, password))
+        page = imageOf(m_ctx, renderFirstPage(m_ctx, doc));
+    pdf_drop_document(m_ctx, doc);
+    return page;
+}
 
 bool TestPdfCrypt::writeFile(const QString &name, const QByteArray &bytes) const
 {
@@ -104,10 +255,21 @@ bool TestPdfCrypt::writeFile(const QString &name, const QByteArray &bytes) const
 void TestPdfCrypt::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    norbex_openssl_init();
     m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     QVERIFY(m_ctx);
     m_source = path("source.pdf");
     QVERIFY(PdfFixture::writePages(m_source, 2));
+    QVERIFY(addMetadata(m_ctx, m_source, "<x:xmpmeta xmlns:x='adobe:ns:meta/'>clear words</x:xmpmeta>"));
+    m_sourcePage = mutoolPage(m_source, path("source.png"), QString());
+    QVERIFY(!m_sourcePage.isNull());
+    for (const char *name : {"Recipient One", "Recipient Two"})
+        m_recipients << TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity(name));
+}
+
+void TestPdfCrypt::cleanup()
+{
+    fnk_set_key_lookup(nullptr);
 }
 
 void TestPdfCrypt::cleanupTestCase()
@@ -228,6 +390,173 @@ void TestPdfCrypt::hostileDictionaries()
     pdf_drop_document(m_ctx, doc);
     QVERIFY(!doc);
     QCOMPARE(error, message);
+}
+
+void TestPdfCrypt::passwordEncryption_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("metadata");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QList<QByteArray>>("absent");
+    QTest::newRow("RC4 40, metadata asked clear") << 2 << 0 << QList<QByteArray>{"/R 2", "/V 1", "/Length 40"}
+                                                   << QList<QByteArray>{"/EncryptMetadata", "/CF"};
+    QTest::newRow("RC4 128, metadata clear")
+        << 3 << 0 << QList<QByteArray>{"/R 4", "/V 4", "/CFM/V2", "/EncryptMetadata false", "/StmF/StdCF"}
+        << QList<QByteArray>{"/AESV2"};
+    QTest::newRow("AES 128") << 4 << 1 << QList<QByteArray>{"/R 4", "/V 4", "/CFM/AESV2", "/AuthEvent/DocOpen"}
+                             << QList<QByteArray>{"/EncryptMetadata", "/OE"};
+    QTest::newRow("AES 256") << 5 << 1 << QList<QByteArray>{"/R 6", "/V 5", "/CFM/AESV3", "/OE", "/UE", "/Perms"}
+                             << QList<QByteArray>{"/EncryptMetadata"};
+}
+
+// qpdf and mutool open the file with either password and not without; the pages are the source's.
+void TestPdfCrypt::passwordEncryption()
+{
+    QFETCH(int, method);
+    QFETCH(int, metadata);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QList<QByteArray>, absent);
+    const QString file = path(QStringLiteral("password-%1-%2.pdf").arg(method).arg(metadata));
+    QCOMPARE(encrypt(m_ctx, m_source, file, "owner", "user", nullptr, -4, method, metadata), QByteArray());
+    QByteArray error;
+    const QByteArray dict = encryptDictionary(file, &error);
+    for (const QByteArray &entry : entries)
+        QVERIFY2(dict.contains(entry), (dict + error).constData());
+    for (const QByteArray &entry : absent)
+        QVERIFY2(!dict.contains(entry), dict.constData());
+    QVERIFY(dict.contains("/Filter/Standard"));
+    QByteArray output;
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--check", "--password=user", file}, &output), 0);
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--show-encryption", "--password=owner", file}, &output), 0);
+    QVERIFY2(output.contains("Supplied password is owner password"), output.constData());
+    QVERIFY(OpensslTool::runTool("qpdf", {"--check", file}, &output) != 0);
+    for (const QString password : {"user", "owner"})
+        QVERIFY(mutoolPage(file, path("encrypted.png"), password) == m_sourcePage);
+    QVERIFY(mutoolPage(file, path("encrypted.png"), "nothing").isNull());
+    QVERIFY(ourPage(file, "user") == m_sourcePage);
+    if (metadata == 0 && method == 3)
+        QVERIFY2(fileBytes(file).contains("clear words"), "metadata written clear");
+    else
+        QVERIFY(!fileBytes(file).contains("clear words"));
+}
+
+void TestPdfCrypt::encryptionRefused_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("incremental");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown method") << 6 << false << QByteArray("invalid encryption method");
+    for (int method = 1; method <= 5; method++)
+        QTest::newRow(qPrintable(QStringLiteral("incremental, method %1").arg(method)))
+            << method << true << QByteArray("Can't do incremental writes when changing encryption");
+}
+
+// A refused save writes nothing: the destination keeps its bytes.
+void TestPdfCrypt::encryptionRefused()
+{
+    QFETCH(int, method);
+    QFETCH(bool, incremental);
+    QFETCH(QByteArray, message);
+    const QString file = path("refused.pdf");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_source, file));
+    const QByteArray before = fileBytes(file);
+    QByteArray error;
+    if (!incremental)
+        error = encrypt(m_ctx, file, file, "owner", "user", nullptr, -4, method, 1);
+    else {
+        pdf_document *doc = openDocument(m_ctx, QFile::encodeName(file).constData(), &error);
+        QVERIFY(doc);
+        fnk_write_options opts = {pdf_default_write_options, 1, nullptr};
+        opts.pdf.do_incremental = 1;
+        opts.pdf.do_encrypt = method;
+        const char *thrown = nullptr;
+        fz_var(thrown);
+        fz_try(m_ctx) fnk_save_document(m_ctx, doc, QFile::encodeName(file).constData(), &opts);
+        fz_catch(m_ctx) thrown = fz_caught_message(m_ctx);
+        error = thrown ? QByteArray(thrown) : QByteArray();
+        pdf_drop_document(m_ctx, doc);
+    }
+    QCOMPARE(error, message);
+    QCOMPARE(fileBytes(file), before);
+}
+
+void TestPdfCrypt::recipientEncryption_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("metadata");
+    QTest::addColumn<int>("recipients");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::newRow("AES 128, two certificates")
+        << 4 << 1 << 2
+        << QList<QByteArray>{"/SubFilter/adbe.pkcs7.s5", "/DefaultCryptFilter", "/CFM/AESV2", "/R 4"};
+    QTest::newRow("AES 256") << 5 << 1 << 1 << QList<QByteArray>{"/SubFilter/adbe.pkcs7.s5", "/CFM/AESV3", "/R 6"};
+    QTest::newRow("RC4 40") << 2 << 1 << 1 << QList<QByteArray>{"/SubFilter/adbe.pkcs7.s4", "/V 1", "/R 2"};
+    QTest::newRow("RC4 128, metadata clear")
+        << 3 << 0 << 1 << QList<QByteArray>{"/SubFilter/adbe.pkcs7.s5", "/CFM/V2", "/EncryptMetadata false"};
+}
+
+// One envelope names every recipient and holds a seed and P; with a key at hand the file opens
+// as the source, reports its recipient, and without one it is refused.
+void TestPdfCrypt::recipientEncryption()
+{
+    QFETCH(int, method);
+    QFETCH(int, metadata);
+    QFETCH(int, recipients);
+    QFETCH(QList<QByteArray>, entries);
+    const QString file = path(QStringLiteral("recipients-%1-%2.pdf").arg(method).arg(metadata));
+    const QList<TestIdentity> holders = m_recipients.mid(0, recipients);
+    pdf_obj *certs = certificateArray(m_ctx, holders);
+    const int permissions = -3904;
+    const QByteArray error = encrypt(m_ctx, m_source, file, nullptr, nullptr, certs, permissions, method, metadata);
+    pdf_drop_obj(m_ctx, certs);
+    QCOMPARE(error, QByteArray());
+
+    QByteArray refusal;
+    QVERIFY(encryptDictionary(file, &refusal).isEmpty());
+    QCOMPARE(refusal, QByteArray("not found useful recipient"));
+
+    g_keyHolders = holders.mid(recipients - 1);
+    fnk_set_key_lookup(lookupKey);
+    QByteArray opened;
+    QList<QByteArray> envelopes;
+    const QByteArray dict = encryptDictionary(file, &opened, &envelopes);
+    QVERIFY2(dict.contains("/Filter/Adobe.PubSec"), (dict + opened).constData());
+    for (const QByteArray &entry : entries)
+        QVERIFY2(dict.contains(entry), dict.constData());
+    QCOMPARE(dict.count("/Recipients"), 1);
+    QVERIFY(ourPage(file, nullptr) == m_sourcePage);
+    pdf_info_s info = {};
+    const QByteArray name = QFile::encodeName(file);
+    const char *thrown = nullptr;
+    fz_var(thrown);
+    fz_try(m_ctx) verifypdf(m_ctx, name.constData(), &info);
+    fz_catch(m_ctx) thrown = fz_caught_message(m_ctx);
+    fnk_set_key_lookup(nullptr);
+    QVERIFY2(!thrown, thrown);
+    QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_CERTIFICATE));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(info.encrypt.cert), info.encrypt.cert_len),
+             g_keyHolders.first().certificate().der());
+    QCOMPARE(info.encrypt.permissions, permissions);
+    QCOMPARE(info.encrypt.encrypt_metadata, method == 2 ? 1 : metadata);
+    QCOMPARE(info.encrypt.method, method <= 3 ? int(FNK_CRYPT_RC4) : int(FNK_CRYPT_AES));
+    free_pdf_info(m_ctx, &info);
+
+    // The envelope opens with each recipient's key, independently of the program.
+    QCOMPARE(envelopes.size(), 1);
+    const QByteArray envelope = envelopes.first();
+    QVERIFY(writeFile("envelope.der", envelope));
+    for (int i = 0; i < holders.size(); i++) {
+        QVERIFY(writeFile("recipient.pem", holders[i].certificate().pem()));
+        QVERIFY(writeFile("recipient.key", holders[i].key().privateKeyPem()));
+        QCOMPARE(OpensslTool::run({"cms", "-decrypt", "-inform", "DER", "-binary", "-provider", "legacy", "-provider",
+                                   "default", "-in", path("envelope.der"), "-recip", path("recipient.pem"), "-inkey",
+                                   path("recipient.key"), "-out", path("message.bin")}),
+                 0);
+        const QByteArray message = fileBytes(path("message.bin"));
+        QCOMPARE(message.size(), 24);
+        QCOMPARE(message.right(4), QByteArray::fromHex("fffff0c0"));
+    }
 }
 
 QTEST_MAIN(TestPdfCrypt)
