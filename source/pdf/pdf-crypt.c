@@ -4,7 +4,9 @@
  * stream decryption, and encryption for the writer. */
 #include "pdf-crypt.h"
 
+#include "../helpers/cert-revoke-check-ossl.h"
 #include "../helpers/certificate.h"
+#include "../helpers/utils.h"
 #include "gm_pkcs7.h"
 
 #include <openssl/evp.h>
@@ -311,12 +313,60 @@ static void fnk_read_crypt(fz_context *ctx, pdf_crypt *crypt, pdf_obj *dict, pdf
 		pdf_parse_recipients(ctx, crypt, dict);
 }
 
+/* Recipient certificates found revoked, and those whose check said nothing of the kind, by
+ * serial: each is fetched once while its ring remembers it. */
+#define FNK_RECIPIENT_RING 10
+static fnk_ring_entry fnk_revoked_ring[FNK_RECIPIENT_RING];
+static fnk_ring_entry fnk_verified_ring[FNK_RECIPIENT_RING];
+static int fnk_revoked_index;
+static int fnk_verified_index;
+
+static int fnk_recipient_revoked(X509 *cert, const char *serial)
+{
+	revoke_info_s info;
+	int result;
+
+	if (is_exist_in_array(fnk_revoked_ring, FNK_RECIPIENT_RING, serial))
+		return 1;
+	if (is_exist_in_array(fnk_verified_ring, FNK_RECIPIENT_RING, serial))
+		return 0;
+	memset(&info, 0, sizeof(info));
+	result = get_cert_revoke_info(cert, &info, 0, 1, NULL);
+	clear_revoke_info(&info);
+	if (result == 23)
+	{
+		add_to_array(fnk_revoked_ring, FNK_RECIPIENT_RING, &fnk_revoked_index, serial);
+		return 1;
+	}
+	add_to_array(fnk_verified_ring, FNK_RECIPIENT_RING, &fnk_verified_index, serial);
+	return 0;
+}
+
+/* The certificate that opened the document must not be revoked; one that does not decode, or
+ * whose state cannot be had, does not stop the opening. */
+static void fnk_check_recipient(fz_context *ctx, pdf_crypt *crypt)
+{
+	const unsigned char *p = crypt->cert;
+	X509 *cert = crypt->cert_len > 0 ? d2i_X509(NULL, &p, crypt->cert_len) : NULL;
+	const ASN1_INTEGER *number = cert ? X509_get0_serialNumber(cert) : NULL;
+	char *serial = number ? OPENSSL_buf2hexstr(ASN1_STRING_get0_data(number), ASN1_STRING_length(number)) : NULL;
+	int revoked = serial && fnk_recipient_revoked(cert, serial);
+
+	OPENSSL_free(serial);
+	X509_free(cert);
+	if (revoked)
+		fz_throw(ctx, FZ_ERROR_GENERIC, "crypt cert revoked");
+}
+
 pdf_crypt *pdf_new_crypt(fz_context *ctx, pdf_obj *dict, pdf_obj *id)
 {
 	pdf_crypt *crypt = fz_malloc_struct(ctx, pdf_crypt);
 
 	fz_try(ctx)
+	{
 		fnk_read_crypt(ctx, crypt, dict, id);
+		fnk_check_recipient(ctx, crypt);
+	}
 	fz_catch(ctx)
 	{
 		pdf_drop_crypt(ctx, crypt);
