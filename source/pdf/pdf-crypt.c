@@ -541,7 +541,8 @@ static void fnk_hash_r6(int revision, const unsigned char *pw, size_t len, const
 		{
 			memcpy(data + i * seq, pw, len);
 			memcpy(data + i * seq + len, k, klen);
-			memcpy(data + i * seq + len + klen, udata, ulen);
+			if (udata)
+				memcpy(data + i * seq + len + klen, udata, ulen);
 		}
 		total = seq * 64;
 		memcpy(iv, k + 16, 16);

@@ -470,9 +470,10 @@ void TestPdfCrypt::encryptionRefused()
         fnk_write_options opts = {pdf_default_write_options, 1, nullptr};
         opts.pdf.do_incremental = 1;
         opts.pdf.do_encrypt = method;
+        const QByteArray name = QFile::encodeName(file);
         const char *thrown = nullptr;
         fz_var(thrown);
-        fz_try(m_ctx) fnk_save_document(m_ctx, doc, QFile::encodeName(file).constData(), &opts);
+        fz_try(m_ctx) fnk_save_document(m_ctx, doc, name.constData(), &opts);
         fz_catch(m_ctx) thrown = fz_caught_message(m_ctx);
         error = thrown ? QByteArray(thrown) : QByteArray();
         pdf_drop_document(m_ctx, doc);
