@@ -5,16 +5,21 @@
 #include "helpers/certificate.h"
 
 #include "CryptoFixtures.h"
+#include "TestHttpServer.h"
+#include "helpers/download.h"
 #include "norbex_c_entries.h"
 
 #include "OpensslTool.h"
 #include "PdfFixture.h"
 #include "PdfSamples.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -179,6 +184,7 @@ private slots:
     void encryptionRefused();
     void recipientEncryption_data();
     void recipientEncryption();
+    void recipientRevocation();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -194,6 +200,7 @@ private:
     QString m_source;
     QImage m_sourcePage;
     QList<TestIdentity> m_recipients;
+    TestHttpServer m_server;
 };
 
 QByteArray TestPdfCrypt::encryptDictionary(const QString &file, QByteArray *error, QList<QByteArray> *envelopes)
@@ -558,6 +565,100 @@ void TestPdfCrypt::recipientEncryption()
         QCOMPARE(message.size(), 24);
         QCOMPARE(message.right(4), QByteArray::fromHex("fffff0c0"));
     }
+}
+
+namespace {
+
+int ocspRequests(const TestHttpServer &server)
+{
+    int count = 0;
+    for (const TestHttpRequest &request : server.requests())
+        count += request.path == "/ocsp" ? 1 : 0;
+    return count;
+}
+
+// A cached answer would stand in for the responder: each check here asks it.
+void forgetOcspAnswers()
+{
+    const QString folder = QString::fromUtf8(get_ocsps_path());
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+// The recipient certificate that opens a file is checked once: a revoked one is refused at once
+// the next time, a good one is asked about again only after ten others; an unreachable responder
+// does not stop the opening, and a password file asks nothing.
+void TestPdfCrypt::recipientRevocation()
+{
+    QVERIFY(m_server.start());
+    const TestIdentity root
+        = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::authority("Crypt Root"));
+    auto responder = std::make_shared<TestOcspResponder>(root, root);
+    m_server.route("/root.crt", TestHttpResponse::ok(root.certificate().der()));
+    m_server.route("/ocsp", [responder](const TestHttpRequest &request) {
+        return TestHttpResponse::ok(responder->respond(request.body));
+    });
+    QList<TestIdentity> holders;
+    QStringList files;
+    for (int i = 0; i < 13; i++) {
+        CertificateProfile profile = CertificateProfile::endEntity(QStringLiteral("Holder %1").arg(i));
+        profile.ocspUrl = m_server.url("/ocsp");
+        profile.caIssuersUrl = m_server.url("/root.crt");
+        holders << root.issue(TestKey::generate(KeyType::Rsa), profile);
+        if (i == 0)
+            responder->markRevoked(holders[i].certificate(), QDateTime::currentDateTimeUtc().addDays(-1));
+        else
+            responder->markGood(holders[i].certificate());
+        files << path(QStringLiteral("holder-%1.pdf").arg(i));
+        pdf_obj *certs = certificateArray(m_ctx, {holders[i]});
+        const QByteArray error = encrypt(m_ctx, m_source, files[i], nullptr, nullptr, certs, -4, 4, 1);
+        pdf_drop_obj(m_ctx, certs);
+        QCOMPARE(error, QByteArray());
+    }
+    QByteArray error;
+    const auto opens = [&](const QString &file) {
+        error.clear();
+        forgetOcspAnswers();
+        pdf_document *doc = openDocument(m_ctx, QFile::encodeName(file).constData(), &error);
+        pdf_drop_document(m_ctx, doc);
+        return doc != nullptr;
+    };
+
+    QVERIFY(!opens(files[0]));
+    QCOMPARE(error, QByteArray("not found useful recipient"));
+    QCOMPARE(ocspRequests(m_server), 0);
+
+    g_keyHolders = holders;
+    fnk_set_key_lookup(lookupKey);
+    QVERIFY(!opens(files[0]));
+    QCOMPARE(error, QByteArray("crypt cert revoked"));
+    int asked = ocspRequests(m_server);
+    QVERIFY(asked > 0);
+    QVERIFY(!opens(files[0]));
+    QCOMPARE(error, QByteArray("crypt cert revoked"));
+    QCOMPARE(ocspRequests(m_server), asked);
+
+    QVERIFY2(opens(files[1]), error.constData());
+    QVERIFY(ocspRequests(m_server) > asked);
+    asked = ocspRequests(m_server);
+    QVERIFY(opens(files[1]));
+    QCOMPARE(ocspRequests(m_server), asked);
+    for (int i = 2; i <= 11; i++)
+        QVERIFY2(opens(files[i]), error.constData());
+    asked = ocspRequests(m_server);
+    QVERIFY(opens(files[1]));
+    QVERIFY(ocspRequests(m_server) > asked);
+
+    const QString standard = path("password-4-1.pdf");
+    QCOMPARE(encrypt(m_ctx, m_source, standard, "owner", "", nullptr, -4, 4, 1), QByteArray());
+    asked = m_server.requestCount();
+    QVERIFY(opens(standard));
+    QCOMPARE(m_server.requestCount(), asked);
+
+    m_server.stop();
+    QVERIFY2(opens(files[12]), error.constData());
 }
 
 QTEST_MAIN(TestPdfCrypt)
