@@ -284,6 +284,8 @@ private slots:
     void cleanupTestCase();
 
     void signedTwoPagePdf();
+    void encryptedFile_data();
+    void encryptedFile();
     void appearanceRenders_data();
     void appearanceRenders();
     void changedByteAfterSigning();
@@ -423,6 +425,43 @@ void TestPdfSign::signedTwoPagePdf()
     QCOMPARE(QByteArray(name->cn), QByteArray("Test Signer"));
     pkcs7_openssl_drop_designated_name(m_ctx, name);
     QVERIFY(!pkcs7_openssl_designated_name(m_ctx, reinterpret_cast<const unsigned char *>("junk"), 4));
+}
+
+void TestPdfSign::encryptedFile_data()
+{
+    QTest::addColumn<QStringList>("qpdf");
+    const QStringList rc4 = {"--use-aes=n", "--"};
+    QTest::newRow("R2") << QStringList{"40", "--"};
+    QTest::newRow("R3") << QStringList{"128"} + rc4;
+    QTest::newRow("R4 RC4, clear metadata") << QStringList{"128", "--force-V4", "--cleartext-metadata"} + rc4;
+    QTest::newRow("R4 AES") << QStringList{"128", "--use-aes=y", "--"};
+    QTest::newRow("R6") << QStringList{"256", "--"};
+}
+
+// A file that opens with the empty password is signed in its own encryption; the signature's
+// Contents stay clear, so other readers and the verification find it valid.
+void TestPdfSign::encryptedFile()
+{
+    QFETCH(QStringList, qpdf);
+    const QString source = path("encrypted-source.pdf");
+    QFile::remove(source);
+    QCOMPARE(OpensslTool::runTool("qpdf", QStringList{"--allow-weak-crypto", "--encrypt", "", "owner"} + qpdf
+                                              + QStringList{path("base.pdf"), source}),
+             0);
+    SignRequest request;
+    request.picture = m_picture;
+    pdf_sign_params_s p = params(request);
+    const QString file = path("encrypted-signed.pdf");
+    QCOMPARE(signPdf(m_ctx, source, file, m_pfx, kPin, "", &p), QByteArray());
+    const QByteArray report = m_pdfsig->report(file);
+    QVERIFY2(report.contains("Signature is Valid") && report.contains("Total document signed"), report);
+    QByteArray output;
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--check", file}, &output), 0);
+    QVERIFY2(output.contains("No syntax or stream encoding errors found"), output);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.records().size(), 1);
+    QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
 }
 
 void TestPdfSign::appearanceRenders_data()
