@@ -2,7 +2,6 @@
 #include "pdf/pdf-safe.h"
 #include "pdf/pdf-write.h"
 
-#include "helpers/certificate.h"
 
 #include "CryptoFixtures.h"
 #include "TestHttpServer.h"
@@ -12,6 +11,7 @@
 #include "OpensslTool.h"
 #include "PdfFixture.h"
 #include "PdfSamples.h"
+#include "RecipientKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,25 +81,6 @@ QByteArray encryptedFile(const QByteArray &encrypt)
         + " endobj\n"
           "trailer <</Root 1 0 R /Encrypt 4 0 R"
           " /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]>>\n%%EOF\n";
-}
-
-// The recipients whose keys the lookup hands out.
-QList<TestIdentity> g_keyHolders;
-
-int lookupKey(PKCS7_ISSUER_AND_SERIAL *wanted, EVP_PKEY **key, X509 **cert)
-{
-    for (const TestIdentity &holder : g_keyHolders) {
-        X509 *x509 = holder.certificate().x509();
-        if (X509_NAME_cmp(X509_get_issuer_name(x509), wanted->issuer)
-            || ASN1_INTEGER_cmp(X509_get0_serialNumber(x509), wanted->serial))
-            continue;
-        EVP_PKEY_up_ref(holder.key().pkey());
-        X509_up_ref(x509);
-        *key = holder.key().pkey();
-        *cert = x509;
-        return 1;
-    }
-    return 0;
 }
 
 // encryptpdf with its error caught: empty when it succeeded, else the thrown message.
@@ -276,7 +257,7 @@ void TestPdfCrypt::initTestCase()
 
 void TestPdfCrypt::cleanup()
 {
-    fnk_set_key_lookup(nullptr);
+    RecipientKeys::remove();
 }
 
 void TestPdfCrypt::cleanupTestCase()
@@ -524,8 +505,8 @@ void TestPdfCrypt::recipientEncryption()
     QVERIFY(encryptDictionary(file, &refusal).isEmpty());
     QCOMPARE(refusal, QByteArray("not found useful recipient"));
 
-    g_keyHolders = holders.mid(recipients - 1);
-    fnk_set_key_lookup(lookupKey);
+    const QList<TestIdentity> keyHolders = holders.mid(recipients - 1);
+    RecipientKeys::install(keyHolders);
     QByteArray opened;
     QList<QByteArray> envelopes;
     const QByteArray dict = encryptDictionary(file, &opened, &envelopes);
@@ -540,11 +521,11 @@ void TestPdfCrypt::recipientEncryption()
     fz_var(thrown);
     fz_try(m_ctx) verifypdf(m_ctx, name.constData(), &info);
     fz_catch(m_ctx) thrown = fz_caught_message(m_ctx);
-    fnk_set_key_lookup(nullptr);
+    RecipientKeys::remove();
     QVERIFY2(!thrown, thrown);
     QCOMPARE(info.encrypt.kind, int(FNK_ENCRYPT_CERTIFICATE));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(info.encrypt.cert), info.encrypt.cert_len),
-             g_keyHolders.first().certificate().der());
+             keyHolders.first().certificate().der());
     QCOMPARE(info.encrypt.permissions, permissions);
     QCOMPARE(info.encrypt.encrypt_metadata, method == 2 ? 1 : metadata);
     QCOMPARE(info.encrypt.method, method <= 3 ? int(FNK_CRYPT_RC4) : int(FNK_CRYPT_AES));
@@ -630,8 +611,7 @@ void TestPdfCrypt::recipientRevocation()
     QCOMPARE(error, QByteArray("not found useful recipient"));
     QCOMPARE(ocspRequests(m_server), 0);
 
-    g_keyHolders = holders;
-    fnk_set_key_lookup(lookupKey);
+    RecipientKeys::install(holders);
     QVERIFY(!opens(files[0]));
     QCOMPARE(error, QByteArray("crypt cert revoked"));
     int asked = ocspRequests(m_server);

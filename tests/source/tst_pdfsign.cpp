@@ -1,5 +1,6 @@
 #include "pdf/pdf-safe.h"
 #include "pdf/pdf-sign.h"
+#include "pdf/pdf-write.h"
 
 #include "helpers/p7parser-ossl.h"
 #include "helpers/pkcs7/pkcs7-openssl.h"
@@ -11,7 +12,9 @@
 #include "OpensslTool.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
+#include "RecipientKeys.h"
 #include "TestHttpServer.h"
+#include "norbex_c_entries.h"
 
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
@@ -286,6 +289,7 @@ private slots:
     void signedTwoPagePdf();
     void encryptedFile_data();
     void encryptedFile();
+    void certificateEncryptedFile();
     void appearanceRenders_data();
     void appearanceRenders();
     void changedByteAfterSigning();
@@ -459,6 +463,37 @@ void TestPdfSign::encryptedFile()
     QCOMPARE(OpensslTool::runTool("qpdf", {"--check", file}, &output), 0);
     QVERIFY2(output.contains("No syntax or stream encoding errors found"), output);
     const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.records().size(), 1);
+    QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
+}
+
+// With a recipient's key at hand a file encrypted for certificate holders is signed and verifies.
+void TestPdfSign::certificateEncryptedFile()
+{
+    // The envelopes take RC2, which the program's start-up makes available.
+    norbex_openssl_init();
+    const TestIdentity holder
+        = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("Holder"));
+    const QByteArray der = holder.certificate().der();
+    pdf_obj *certs = pdf_new_array(m_ctx, nullptr, 1);
+    pdf_array_push_string(m_ctx, certs, der.constData(), size_t(der.size()));
+    const QByteArray in = QFile::encodeName(path("base.pdf")), out = QFile::encodeName(path("for-holder.pdf"));
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(m_ctx) encryptpdf(m_ctx, in.constData(), out.constData(), nullptr, nullptr, certs, -4, PDF_ENCRYPT_AES_128, 1);
+    fz_catch(m_ctx) error = fz_caught_message(m_ctx);
+    pdf_drop_obj(m_ctx, certs);
+    QVERIFY2(!error, error);
+    RecipientKeys::install({holder});
+    SignRequest request;
+    request.picture = m_picture;
+    pdf_sign_params_s p = params(request);
+    const QString file = path("for-holder-signed.pdf");
+    const QByteArray signError = signPdf(m_ctx, path("for-holder.pdf"), file, m_pfx, kPin, "", &p);
+    const Verification verified(m_ctx, file);
+    RecipientKeys::remove();
+    QCOMPARE(signError, QByteArray());
     QCOMPARE(verified.error(), QByteArray());
     QCOMPARE(verified.records().size(), 1);
     QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
