@@ -13,6 +13,8 @@
 #include "PdfSamples.h"
 #include "RecipientKeys.h"
 
+#include <openssl/pkcs7.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -166,6 +168,7 @@ private slots:
     void recipientEncryption_data();
     void recipientEncryption();
     void recipientRevocation();
+    void envelopeOfWrongSize();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -639,6 +642,34 @@ void TestPdfCrypt::recipientRevocation()
 
     m_server.stop();
     QVERIFY2(opens(files[12]), error.constData());
+}
+
+// An envelope that opens but holds other than a seed and permissions is refused; envelopes of any
+// cipher are read.
+void TestPdfCrypt::envelopeOfWrongSize()
+{
+    const TestIdentity &holder = m_recipients.first();
+    STACK_OF(X509) *certs = sk_X509_new_null();
+    QVERIFY(certs && sk_X509_push(certs, holder.certificate().x509()));
+    BIO *content = BIO_new_mem_buf("01234567890123456789", 20);
+    PKCS7 *p7 = PKCS7_encrypt(certs, content, EVP_aes_128_cbc(), PKCS7_BINARY);
+    unsigned char *der = nullptr;
+    const int len = p7 ? i2d_PKCS7(p7, &der) : 0;
+    const QByteArray envelope(reinterpret_cast<const char *>(der), len);
+    OPENSSL_free(der);
+    PKCS7_free(p7);
+    BIO_free(content);
+    sk_X509_free(certs);
+    QVERIFY(len > 0);
+    QVERIFY(writeFile("twenty.pdf", encryptedFile("<</Filter /Adobe.PubSec /V 4 /R 4 /StmF /DefaultCryptFilter"
+                                                  " /CF <</DefaultCryptFilter <</CFM /AESV2 /Recipients [<"
+                                                  + envelope.toHex() + ">]>>>>>>")));
+    RecipientKeys::install({holder});
+    QByteArray error;
+    pdf_document *doc = openDocument(m_ctx, QFile::encodeName(path("twenty.pdf")).constData(), &error);
+    pdf_drop_document(m_ctx, doc);
+    QVERIFY(!doc);
+    QCOMPARE(error, QByteArray("decrypt data fail"));
 }
 
 QTEST_MAIN(TestPdfCrypt)
