@@ -521,7 +521,7 @@ static void fnk_copy_certs(STACK_OF(X509) *from, STACK_OF(X509) *to)
 	int i;
 
 	for (i = 0; to && i < sk_X509_num(from); i++)
-		X509_add_cert(to, sk_X509_value(from, i), X509_ADD_FLAG_UP_REF);
+		X509_add_cert(to, sk_X509_value(from, i), X509_ADD_FLAG_UP_REF | X509_ADD_FLAG_NO_DUP);
 }
 
 int verify_cert_ocsp(STACK_OF(X509) *chain, const unsigned char *der, int len, const int64_t *check_time,
