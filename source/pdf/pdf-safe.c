@@ -475,7 +475,7 @@ void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info)
 	fz_var(doc);
 	fz_try(ctx)
 	{
-		/* The program's own document initialisation (recipient-certificate check) will open it here. */
+		/* Opening checks the recipient certificate of a certificate-encrypted file (the crypt layer). */
 		doc = pdf_open_document(ctx, path);
 		verifypdf_doc(ctx, doc, info);
 		fnk_encryption(ctx, doc, &info->encrypt);
