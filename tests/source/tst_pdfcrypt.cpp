@@ -13,11 +13,14 @@
 #include "PdfSamples.h"
 #include "RecipientKeys.h"
 
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +40,25 @@ pdf_document *openDocument(fz_context *ctx, const char *path, QByteArray *error)
     if (message)
         *error = message;
     return doc;
+}
+
+// fz_needs_certificate of the file opened as any document; -1 when it does not open.
+int needsCertificate(fz_context *ctx, const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    fz_document *doc = nullptr;
+    int answer = -1;
+    fz_var(doc);
+    fz_var(answer);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, name.constData());
+        answer = fz_needs_certificate(ctx, doc);
+    }
+    fz_always(ctx) fz_drop_document(ctx, doc);
+    fz_catch(ctx) answer = -1;
+    return answer;
 }
 
 // Page 1 at 72 dpi as RGB samples of w x h, NULL when it does not render.
@@ -144,6 +166,83 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stored bytes of stream object num in a file written without object streams.
+QByteArray storedStream(const QByteArray &file, int num)
+{
+    const int at = file.indexOf("\n" + QByteArray::number(num) + " 0 obj");
+    const int keyword = at < 0 ? -1 : file.indexOf("stream", at);
+    const QRegularExpressionMatch length
+        = QRegularExpression("/Length (\\d+)").match(QString::fromLatin1(file.mid(at, keyword - at)));
+    if (keyword < 0 || !length.hasMatch())
+        return QByteArray();
+    int start = keyword + 6;
+    start += file.at(start) == '\r' ? 1 : 0;
+    start += file.at(start) == '\n' ? 1 : 0;
+    return file.mid(start, length.captured(1).toInt());
+}
+
+// The object number of the first page's content stream.
+int firstContents(fz_context *ctx, const QString &file)
+{
+    QByteArray error;
+    pdf_document *doc = openDocument(ctx, QFile::encodeName(file).constData(), &error);
+    int num = 0;
+    fz_var(num);
+    fz_try(ctx) num = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
+    fz_catch(ctx) num = 0;
+    pdf_drop_document(ctx, doc);
+    return num;
+}
+
+// The file key of the public-key handler from the envelope's seed, as its documentation gives it.
+QByteArray fileKey(const QByteArray &seed, const QList<QByteArray> &envelopes, int method, bool metadata)
+{
+    QCryptographicHash hash(method == 5 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1);
+    hash.addData(seed);
+    for (const QByteArray &envelope : envelopes)
+        hash.addData(envelope);
+    if (!metadata)
+        hash.addData(QByteArray(4, '\xff'));
+    return hash.result().left(method == 5 ? 32 : method == 2 ? 5 : 16);
+}
+
+QByteArray objectKey(const QByteArray &key, int num, int method)
+{
+    if (method == 5)
+        return key;
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.addData(key);
+    const char extra[5] = {char(num & 0xff), char((num >> 8) & 0xff), char((num >> 16) & 0xff), 0, 0};
+    md5.addData(extra, 5);
+    if (method == 4)
+        md5.addData("sAlT", 4);
+    return md5.result().left(qMin(key.size() + 5, 16));
+}
+
+// The stream decrypted by the crypto library: AES-CBC after its IV, or RC4.
+QByteArray decryptStream(const QByteArray &key, const QByteArray &data, int method)
+{
+    EVP_CIPHER_CTX *cipher = EVP_CIPHER_CTX_new();
+    QByteArray out(data.size() + 32, 0);
+    auto *to = reinterpret_cast<unsigned char *>(out.data());
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    int len = 0, tail = 0;
+    bool ok = cipher;
+    if (ok && method >= 4)
+        ok = data.size() >= 32
+            && EVP_DecryptInit_ex(cipher, method == 5 ? EVP_aes_256_cbc() : EVP_aes_128_cbc(), nullptr, k, in)
+            && EVP_DecryptUpdate(cipher, to, &len, in + 16, data.size() - 16);
+    else if (ok)
+        ok = EVP_DecryptInit_ex(cipher, EVP_rc4(), nullptr, nullptr, nullptr)
+            && EVP_CIPHER_CTX_set_key_length(cipher, key.size())
+            && EVP_DecryptInit_ex(cipher, nullptr, nullptr, k, nullptr)
+            && EVP_DecryptUpdate(cipher, to, &len, in, data.size());
+    ok = ok && EVP_DecryptFinal_ex(cipher, to + len, &tail);
+    EVP_CIPHER_CTX_free(cipher);
+    return ok ? out.left(len + tail) : QByteArray();
 }
 
 } // namespace
@@ -297,6 +396,7 @@ void TestPdfCrypt::standardFiles()
         QCOMPARE(pdf_crypt_revision(m_ctx, doc->crypt), revision);
         QCOMPARE(pdf_needs_password(m_ctx, doc), user.isEmpty() ? 0 : 1);
         QCOMPARE(pdf_needs_certificate(m_ctx, doc), 0);
+        QCOMPARE(needsCertificate(m_ctx, file), 0);
         if (!user.isEmpty()) {
             QCOMPARE(pdf_authenticate_password(m_ctx, doc, "wrong"), 0);
             QCOMPARE(pdf_authenticate_password(m_ctx, doc, "owner") & 4, 4);
@@ -362,6 +462,13 @@ void TestPdfCrypt::hostileDictionaries_data()
         << "<<" + s5 + QByteArray(cf).replace("%1", "/Recipients [()]") + ">>" << QByteArray("parse recipient fail");
     QTest::newRow("garbage envelope") << "<<" + s5 + QByteArray(cf).replace("%1", "/Recipients [<3082ffff00>]") + ">>"
                                       << QByteArray("not found useful recipient");
+    QTest::newRow("envelope without RecipientInfo")
+        << "<<" + s5
+               + QByteArray(cf).replace("%1", "/Recipients [<304006092A864886F70D010703A03330310201003100302A06092A864"
+                                              "886F70D010701301D0609608648016503040102041000000000000000000000000000"
+                                              "000000>]")
+               + ">>"
+        << QByteArray("parse recipient num is 0");
     QTest::newRow("top-level Recipients, V 2")
         << QByteArray("<</Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 2 /R 3 /Length 128 /Recipients [<3003020100>]>>")
         << QByteArray("not found useful recipient");
@@ -518,6 +625,7 @@ void TestPdfCrypt::recipientEncryption()
         QVERIFY2(dict.contains(entry), dict.constData());
     QCOMPARE(dict.count("/Recipients"), 1);
     QVERIFY(ourPage(file, nullptr) == m_sourcePage);
+    QCOMPARE(needsCertificate(m_ctx, file), 1);
     pdf_info_s info = {};
     const QByteArray name = QFile::encodeName(file);
     const char *thrown = nullptr;
@@ -549,6 +657,20 @@ void TestPdfCrypt::recipientEncryption()
         QCOMPARE(message.size(), 24);
         QCOMPARE(message.right(4), QByteArray::fromHex("fffff0c0"));
     }
+
+    // The key derived from the seed opens a page's content with the crypto library alone.
+    const bool encryptsMetadata = method == 2 || metadata;
+    const QByteArray key = fileKey(fileBytes(path("message.bin")).left(20), envelopes, method, encryptsMetadata);
+    const int num = firstContents(m_ctx, m_source);
+    QVERIFY(num > 0);
+    const QByteArray stored = storedStream(fileBytes(file), num);
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(decryptStream(objectKey(key, num, method), stored, method), storedStream(fileBytes(m_source), num));
+
+    // Other readers name the handler they lack.
+    QByteArray output;
+    OpensslTool::runTool("pdfinfo", {file}, &output);
+    QVERIFY2(output.contains("Adobe.PubSec"), output.constData());
 }
 
 namespace {
