@@ -262,6 +262,8 @@ private slots:
     void hostileDictionaries();
     void passwordEncryption_data();
     void passwordEncryption();
+    void reencryption_data();
+    void reencryption();
     void encryptionRefused_data();
     void encryptionRefused();
     void recipientEncryption_data();
@@ -536,6 +538,32 @@ void TestPdfCrypt::passwordEncryption()
         QVERIFY2(fileBytes(file).contains("clear words"), "metadata written clear");
     else
         QVERIFY(!fileBytes(file).contains("clear words"));
+}
+
+void TestPdfCrypt::reencryption_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no encryption") << 1 << QByteArray("File is not encrypted");
+    QTest::newRow("AES 256") << 5 << QByteArray("R = 6");
+    QTest::newRow("RC4 128") << 3 << QByteArray("R = 3");
+}
+
+// An encrypted file is read with its own key while the copy is written with the new one.
+void TestPdfCrypt::reencryption()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, shown);
+    const QString source = path("aes128-source.pdf");
+    QFile::remove(source);
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--encrypt", "", "first", "128", "--use-aes=y", "--", m_source, source}), 0);
+    const QString file = path(QStringLiteral("reencrypted-%1.pdf").arg(method));
+    QCOMPARE(encrypt(m_ctx, source, file, "owner", "user", nullptr, -4, method, 1), QByteArray());
+    QByteArray output;
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--show-encryption", "--password=user", file}, &output), 0);
+    QVERIFY2(output.contains(shown), output.constData());
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--check", "--password=user", file}, &output), 0);
+    QVERIFY(mutoolPage(file, path("reencrypted.png"), method == 1 ? QString() : QStringLiteral("user")) == m_sourcePage);
 }
 
 void TestPdfCrypt::encryptionRefused_data()
