@@ -406,7 +406,8 @@ static void fnk_pad_password(const unsigned char *pw, size_t len, unsigned char 
 }
 
 /* The file key of revisions 2 to 4 from a user password. */
-static void fnk_standard_key(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len, unsigned char *key)
+static void fnk_standard_key(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len,
+	unsigned char *key)
 {
 	unsigned char buf[32], digest[16];
 	unsigned char p[4];
@@ -498,7 +499,8 @@ static void fnk_owner_key(const pdf_crypt *crypt, const unsigned char *pw, size_
 	memcpy(key, digest, n);
 }
 
-static int fnk_user_key_r4(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len, unsigned char *key)
+static int fnk_user_key_r4(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len,
+	unsigned char *key)
 {
 	unsigned char u[32];
 
@@ -507,7 +509,8 @@ static int fnk_user_key_r4(fz_context *ctx, const pdf_crypt *crypt, const unsign
 	return memcmp(u, crypt->u, crypt->r == 2 ? 32 : 16) == 0;
 }
 
-static int fnk_owner_key_r4(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len, unsigned char *key)
+static int fnk_owner_key_r4(fz_context *ctx, const pdf_crypt *crypt, const unsigned char *pw, size_t len,
+	unsigned char *key)
 {
 	unsigned char owner[16], user[32];
 

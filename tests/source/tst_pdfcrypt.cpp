@@ -114,7 +114,8 @@ QByteArray encrypt(fz_context *ctx, const QString &src, const QString &dst, cons
     const QByteArray in = QFile::encodeName(src), out = QFile::encodeName(dst);
     const char *error = nullptr;
     fz_var(error);
-    fz_try(ctx) encryptpdf(ctx, in.constData(), out.constData(), owner, user, recipients, permissions, method, metadata);
+    fz_try(ctx)
+        encryptpdf(ctx, in.constData(), out.constData(), owner, user, recipients, permissions, method, metadata);
     fz_catch(ctx) error = fz_caught_message(ctx);
     return error ? QByteArray(error) : QByteArray();
 }
@@ -269,7 +270,8 @@ private slots:
     void recipientEncryption_data();
     void recipientEncryption();
     void recipientRevocation();
-    void envelopeOfWrongSize();
+    void openedEnvelopes_data();
+    void openedEnvelopes();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -390,7 +392,8 @@ void TestPdfCrypt::standardFiles()
     QFETCH(int, revision);
     for (const QString &user : {QString(), QStringLiteral("user")}) {
         const QString file = path(QStringLiteral("standard-%1-%2.pdf").arg(revision).arg(user));
-        const QStringList options = QStringList{"--allow-weak-crypto", "--encrypt", user, "owner"} + qpdf + QStringList{"--", m_source, file};
+        const QStringList options
+            = QStringList{"--allow-weak-crypto", "--encrypt", user, "owner"} + qpdf + QStringList{"--", m_source, file};
         QCOMPARE(OpensslTool::runTool("qpdf", options), 0);
         QByteArray error;
         pdf_document *doc = openDocument(m_ctx, QFile::encodeName(file).constData(), &error);
@@ -472,7 +475,8 @@ void TestPdfCrypt::hostileDictionaries_data()
                + ">>"
         << QByteArray("parse recipient num is 0");
     QTest::newRow("top-level Recipients, V 2")
-        << QByteArray("<</Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 2 /R 3 /Length 128 /Recipients [<3003020100>]>>")
+        << QByteArray("<</Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 2 /R 3 /Length 128"
+                      " /Recipients [<3003020100>]>>")
         << QByteArray("not found useful recipient");
     QTest::newRow("public key, unknown CFM")
         << "<<" + s5 + "/CF <</DefaultCryptFilter <</CFM /Mine /Recipients [<3003020100>]>>>>>>"
@@ -563,7 +567,8 @@ void TestPdfCrypt::reencryption()
     QCOMPARE(OpensslTool::runTool("qpdf", {"--show-encryption", "--password=user", file}, &output), 0);
     QVERIFY2(output.contains(shown), output.constData());
     QCOMPARE(OpensslTool::runTool("qpdf", {"--check", "--password=user", file}, &output), 0);
-    QVERIFY(mutoolPage(file, path("reencrypted.png"), method == 1 ? QString() : QStringLiteral("user")) == m_sourcePage);
+    const QString password = method == 1 ? QString() : QStringLiteral("user");
+    QVERIFY(mutoolPage(file, path("reencrypted.png"), password) == m_sourcePage);
 }
 
 void TestPdfCrypt::encryptionRefused_data()
@@ -794,32 +799,63 @@ void TestPdfCrypt::recipientRevocation()
     QVERIFY2(opens(files[12]), error.constData());
 }
 
-// An envelope that opens but holds other than a seed and permissions is refused; envelopes of any
-// cipher are read.
-void TestPdfCrypt::envelopeOfWrongSize()
+namespace {
+
+// The DER of an envelope of the content for the holder, with AES: any cipher is read.
+QByteArray envelopeFor(const TestIdentity &holder, const QByteArray &content)
 {
-    const TestIdentity &holder = m_recipients.first();
     STACK_OF(X509) *certs = sk_X509_new_null();
-    QVERIFY(certs && sk_X509_push(certs, holder.certificate().x509()));
-    BIO *content = BIO_new_mem_buf("01234567890123456789", 20);
-    PKCS7 *p7 = PKCS7_encrypt(certs, content, EVP_aes_128_cbc(), PKCS7_BINARY);
+    BIO *in = BIO_new_mem_buf(content.constData(), content.size());
+    PKCS7 *p7 = certs && in && sk_X509_push(certs, holder.certificate().x509())
+        ? PKCS7_encrypt(certs, in, EVP_aes_128_cbc(), PKCS7_BINARY)
+        : nullptr;
     unsigned char *der = nullptr;
     const int len = p7 ? i2d_PKCS7(p7, &der) : 0;
-    const QByteArray envelope(reinterpret_cast<const char *>(der), len);
+    const QByteArray envelope(reinterpret_cast<const char *>(der), qMax(len, 0));
     OPENSSL_free(der);
     PKCS7_free(p7);
-    BIO_free(content);
+    BIO_free(in);
     sk_X509_free(certs);
-    QVERIFY(len > 0);
-    QVERIFY(writeFile("twenty.pdf", encryptedFile("<</Filter /Adobe.PubSec /V 4 /R 4 /StmF /DefaultCryptFilter"
-                                                  " /CF <</DefaultCryptFilter <</CFM /AESV2 /Recipients [<"
-                                                  + envelope.toHex() + ">]>>>>>>")));
+    return envelope;
+}
+
+} // namespace
+
+void TestPdfCrypt::openedEnvelopes_data()
+{
+    QTest::addColumn<int>("content");
+    QTest::addColumn<QByteArray>("encrypt");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("20 bytes") << 20
+                              << QByteArray("/V 4 /R 4 /StmF /DefaultCryptFilter"
+                                            " /CF <</DefaultCryptFilter <</CFM /AESV2 /Recipients [%1]>>>>")
+                              << QByteArray("decrypt data fail");
+    QTest::newRow("key longer than its digest")
+        << 24
+        << QByteArray("/V 5 /R 6 /StrF /DefaultCryptFilter /StmF /DefEmbeddedFile"
+                      " /CF <</DefaultCryptFilter <</CFM /None /Length 16 /Recipients [%1]>>"
+                      " /DefEmbeddedFile <</CFM /AESV3 /Length 32>>>>")
+        << QByteArray("crypt->length error");
+}
+
+// An envelope that opens must hold a seed and permissions, and give a key its digest can fill.
+void TestPdfCrypt::openedEnvelopes()
+{
+    QFETCH(int, content);
+    QFETCH(QByteArray, encrypt);
+    QFETCH(QByteArray, message);
+    const TestIdentity &holder = m_recipients.first();
+    const QByteArray envelope = envelopeFor(holder, QByteArray(content, '\x0a'));
+    QVERIFY(!envelope.isEmpty());
+    QVERIFY(writeFile("opened.pdf", encryptedFile("<</Filter /Adobe.PubSec "
+                                                  + QByteArray(encrypt).replace("%1", "<" + envelope.toHex() + ">")
+                                                  + ">>")));
     RecipientKeys::install({holder});
     QByteArray error;
-    pdf_document *doc = openDocument(m_ctx, QFile::encodeName(path("twenty.pdf")).constData(), &error);
+    pdf_document *doc = openDocument(m_ctx, QFile::encodeName(path("opened.pdf")).constData(), &error);
     pdf_drop_document(m_ctx, doc);
     QVERIFY(!doc);
-    QCOMPARE(error, QByteArray("decrypt data fail"));
+    QCOMPARE(error, message);
 }
 
 QTEST_MAIN(TestPdfCrypt)

@@ -481,7 +481,8 @@ void TestPdfSign::certificateEncryptedFile()
     const QByteArray in = QFile::encodeName(path("base.pdf")), out = QFile::encodeName(path("for-holder.pdf"));
     const char *error = nullptr;
     fz_var(error);
-    fz_try(m_ctx) encryptpdf(m_ctx, in.constData(), out.constData(), nullptr, nullptr, certs, -4, PDF_ENCRYPT_AES_128, 1);
+    fz_try(m_ctx)
+        encryptpdf(m_ctx, in.constData(), out.constData(), nullptr, nullptr, certs, -4, PDF_ENCRYPT_AES_128, 1);
     fz_catch(m_ctx) error = fz_caught_message(m_ctx);
     pdf_drop_obj(m_ctx, certs);
     QVERIFY2(!error, error);
