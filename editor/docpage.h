@@ -2,6 +2,7 @@
 #define DOCPAGE_H
 
 #include <QGraphicsView>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -43,6 +44,9 @@ public:
     DocPassage* getPassage() const;
     // The unscaled size in pixels.
     QSize getSize() const;
+    // The scene over `area` (scene pixels) as it looks at zoom 1 on the view's background, whatever
+    // the view's zoom and scrolling, without the frames' focus marks.
+    QImage renderArea(const QRect& area) const;
     double getWidth() const;
     double getHeight() const;
     double getZoom() const;

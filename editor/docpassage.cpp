@@ -1,6 +1,7 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
+#include "Res.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -11,9 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 #include <QUndoStack>
 #include <QUuid>
@@ -45,20 +43,6 @@ bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
-
-// The page as it looks at zoom 1, whatever the view's zoom.
-QImage pageAtZoomOne(DocPage* page)
-{
-    QImage image(page->getSize(), QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    const QWidget* viewport = page->viewport();
-    image.fill(viewport->palette().color(viewport->backgroundRole()));
-    QPainter painter(&image);
-    const QRectF area(QPointF(0, 0), page->getSize());
-    page->scene()->render(&painter, area, area);
-    return image;
-}
 }
 
 DocPassage::DocPassage(QWidget* parent)
@@ -77,6 +61,7 @@ DocPassage::DocPassage()
 DocPassage::~DocPassage()
 {
     delete docInfo;
+    qDeleteAll(ownedRes);
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -352,6 +337,12 @@ void DocPassage::setPublicRes(Res* res)
     publicRes.append(res);
 }
 
+void DocPassage::adoptPublicRes(Res* res)
+{
+    ownedRes.append(res);
+    setPublicRes(res);
+}
+
 QVector<Res*>* DocPassage::getPublicRes()
 {
     return &publicRes;
@@ -560,7 +551,7 @@ QString DocPassage::savePageAsImage(DocPage* page, QString path)
         return QString();
     }
     const QString file = folder + QString::number(page->getCurrentPageNo()) + QStringLiteral(".jpg");
-    if (!pageAtZoomOne(page).save(file, "JPEG", 100))
+    if (!page->renderArea(QRect(QPoint(0, 0), page->getSize())).save(file, "JPEG", 100))
         return QString();
     return folder;
 }
