@@ -184,17 +184,21 @@ QByteArray storedStream(const QByteArray &file, int num)
     return file.mid(start, length.captured(1).toInt());
 }
 
-// The object number of the first page's content stream.
-int firstContents(fz_context *ctx, const QString &file)
+// The object numbers of the first page's content stream and of the catalogue's metadata.
+QPair<int, int> streamNumbers(fz_context *ctx, const QString &file)
 {
     QByteArray error;
     pdf_document *doc = openDocument(ctx, QFile::encodeName(file).constData(), &error);
-    int num = 0;
-    fz_var(num);
-    fz_try(ctx) num = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
-    fz_catch(ctx) num = 0;
+    QPair<int, int> numbers(0, 0);
+    fz_var(numbers);
+    fz_try(ctx)
+    {
+        numbers.first = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
+        numbers.second = pdf_to_num(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Metadata"));
+    }
+    fz_catch(ctx) numbers = QPair<int, int>(0, 0);
     pdf_drop_document(ctx, doc);
-    return num;
+    return numbers;
 }
 
 // The file key of the public-key handler from the envelope's seed, as its documentation gives it.
@@ -538,6 +542,12 @@ void TestPdfCrypt::passwordEncryption()
         QVERIFY(mutoolPage(file, path("encrypted.png"), password) == m_sourcePage);
     QVERIFY(mutoolPage(file, path("encrypted.png"), "nothing").isNull());
     QVERIFY(ourPage(file, "user") == m_sourcePage);
+    const QString metadataObject = QString::number(streamNumbers(m_ctx, m_source).second);
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--password=user", "--show-object=" + metadataObject,
+                                           "--filtered-stream-data", file},
+                                  &output),
+             0);
+    QVERIFY2(output.contains("clear words"), output.constData());
     if (metadata == 0 && method == 3)
         QVERIFY2(fileBytes(file).contains("clear words"), "metadata written clear");
     else
@@ -671,6 +681,7 @@ void TestPdfCrypt::recipientEncryption()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(info.encrypt.cert), info.encrypt.cert_len),
              keyHolders.first().certificate().der());
     QCOMPARE(info.encrypt.permissions, permissions);
+    QCOMPARE(info.encrypt.length, method == 2 ? 40 : method == 5 ? 256 : 128);
     QCOMPARE(info.encrypt.encrypt_metadata, method == 2 ? 1 : metadata);
     QCOMPARE(info.encrypt.method, method <= 3 ? int(FNK_CRYPT_RC4) : int(FNK_CRYPT_AES));
     free_pdf_info(m_ctx, &info);
@@ -694,7 +705,7 @@ void TestPdfCrypt::recipientEncryption()
     // The key derived from the seed opens a page's content with the crypto library alone.
     const bool encryptsMetadata = method == 2 || metadata;
     const QByteArray key = fileKey(fileBytes(path("message.bin")).left(20), envelopes, method, encryptsMetadata);
-    const int num = firstContents(m_ctx, m_source);
+    const int num = streamNumbers(m_ctx, m_source).first;
     QVERIFY(num > 0);
     const QByteArray stored = storedStream(fileBytes(file), num);
     QVERIFY(!stored.isEmpty());
