@@ -506,6 +506,16 @@ void DocPage::setWorkingArea(bool isUsingWorkingArea, double contentWidth, doubl
     this->contentY = contentY;
 }
 
+bool DocPage::usesWorkingArea() const
+{
+    return isUsingWorkingArea;
+}
+
+QRectF DocPage::getWorkingArea() const
+{
+    return QRectF(contentX, contentY, contentWidth, contentHeight);
+}
+
 void DocPage::insertPageBefore()
 {
     if (passage)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QVector>
 
 class CT_SealData;
@@ -49,6 +50,9 @@ public:
     QImage renderArea(const QRect& area) const;
     double getWidth() const;
     double getHeight() const;
+    // The working area's switch and its rectangle in millimetres, as setWorkingArea stored them.
+    bool usesWorkingArea() const;
+    QRectF getWorkingArea() const;
     double getZoom() const;
     bool hasBlock(DocBlock* block) const;
     DocLayer* getForegroundLayer() const;

@@ -5,6 +5,7 @@
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
+#include "pagedialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -410,7 +411,11 @@ void DocPassage::activatePageDialog()
         qDebug() << "You should have clicked at least one page";
         return;
     }
-    qDebug() << "the page dialog is not available";
+    // Nothing of this passage is touched after exec: it may have been deleted meanwhile.
+    PageDialog* dialog = PageDialog::getInstance();
+    dialog->init(this, lastedActivedPage, default_width, default_height, default_isUsingWorkingArea,
+                 default_contentWidth, default_contentHeight, default_contentX, default_contentY);
+    dialog->exec();
 }
 
 void DocPassage::modifyPageSize(QVector<int>* ch_pages, double _width, double _height, bool isUsingWorkingArea,
