@@ -14,7 +14,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -354,7 +354,9 @@ int download_to_file(const char *url, char *out, size_t size)
 	ok = fclose(file) == 0 && ok;
 	if (ok)
 		return 1;
-	add_to_array(err_record_url, FNK_FAILED_URLS, &err_record_index, url);
+	/* A transfer the budget cut short says nothing about the address. */
+	if (fnk_online_left() != 0)
+		add_to_array(err_record_url, FNK_FAILED_URLS, &err_record_index, url);
 	return fnk_discard(out);
 }
 

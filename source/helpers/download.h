@@ -52,7 +52,7 @@ long fnk_online_left(void);
 /* Fetches an http or https URL (no redirects) into a new file "temp-XXXXXX" of the Temp folder
  * and writes its path to out. 1 on success. A failed transfer deletes the file and marks the URL:
  * it is not tried again while it stays among the last 50 failures. A running online budget cuts
- * the transfer's times; a spent one fetches nothing (and marks nothing). */
+ * the transfer's times; a spent one fetches nothing, and a transfer it ended marks nothing. */
 int download_to_file(const char *url, char *out, size_t size);
 
 /* download_to_file, then the body in a new malloc'ed *out of *out_len bytes (unchanged on failure

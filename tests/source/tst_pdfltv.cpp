@@ -179,6 +179,7 @@ private slots:
     void signingAttribute_data();
     void signingAttribute();
     void attributeProvesOffline();
+    void appendLtv_data();
     void appendLtv();
     void appendLtvRefusals_data();
     void appendLtvRefusals();
@@ -198,6 +199,8 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // base.pdf signed by the current signer into name; empty on failure.
     QString signedCopy(const QString &name);
+    // The same signed while no service answers: the signature carries no revocation data.
+    QString unprovenCopy(const QString &name);
     void servicesDown();
     int requests() const { return m_pki->ocspRequests() + m_pki->crlRequests(); }
     // The VRI key of the only signature of the file.
@@ -248,6 +251,12 @@ QString TestPdfLtv::signedCopy(const QString &name)
         sign_pfx(m_ctx, in.constData(), key.constData(), kPin.constData(), "", out.constData(), &p);
     });
     return error.isEmpty() ? path(name) : QString();
+}
+
+QString TestPdfLtv::unprovenCopy(const QString &name)
+{
+    servicesDown();
+    return signedCopy(name);
 }
 
 void TestPdfLtv::servicesDown()
@@ -332,10 +341,27 @@ void TestPdfLtv::attributeProvesOffline()
     QCOMPARE(requests(), before);
 }
 
+void TestPdfLtv::appendLtv_data()
+{
+    QTest::addColumn<bool>("byPdfsig");
+    QTest::newRow("signed by sign_pfx") << false;
+    QTest::newRow("signed by pdfsig into a locked field") << true;
+}
+
 void TestPdfLtv::appendLtv()
 {
-    servicesDown();
-    const QString signedFile = signedCopy("unproven.pdf");
+    QFETCH(bool, byPdfsig);
+    PdfSigner pdfsig(m_pki->signerPkcs12(kPin), kPin);
+    QVERIFY(!pdfsig.isNull());
+    QString signedFile = unprovenCopy("unproven.pdf");
+    if (byPdfsig) {
+        SignatureField field;
+        field.name = "Signature1";
+        field.x0 = 100, field.y0 = 100, field.x1 = 200, field.y1 = 150;
+        signedFile = path("by-pdfsig.pdf");
+        QVERIFY(PdfFixture::addSignatureFields(path("base.pdf"), path("field.pdf"), {field}));
+        QVERIFY(pdfsig.sign(path("field.pdf"), signedFile, "Signature1"));
+    }
     QVERIFY(!signedFile.isEmpty());
     m_pki->setOcspUp(true);
     m_pki->setCrlUp(true);
@@ -375,8 +401,6 @@ void TestPdfLtv::appendLtv()
     QCOMPARE(verdict.status, 0);
     QCOMPARE(verdict.ltv, 1);
     QCOMPARE(requests(), before);
-    PdfSigner pdfsig(m_pki->signerPkcs12(kPin), kPin);
-    QVERIFY(!pdfsig.isNull());
     QVERIFY(pdfsig.report(file).contains("Signature is Valid"));
     QByteArray checked;
     QVERIFY2(OpensslTool::runTool("qpdf", {"--check", file}, &checked) == 0, checked.constData());
@@ -436,8 +460,7 @@ void TestPdfLtv::readingTheStore()
     QFETCH(QString, stored);
     QFETCH(int, status);
     QFETCH(int, ltv);
-    servicesDown();
-    const QString file = signedCopy("stored.pdf");
+    const QString file = unprovenCopy("stored.pdf");
     QVERIFY(!file.isEmpty());
     QList<QByteArray> answers = goodAnswers();
     TestOcspResponder revoking(m_pki->intermediate(), m_pki->intermediate());
@@ -477,8 +500,7 @@ void TestPdfLtv::onlineChecks()
     QFETCH(QString, online);
     QFETCH(int, signerOnline);
     QFETCH(int, signerResult);
-    servicesDown();
-    const QString file = signedCopy("online.pdf");
+    const QString file = unprovenCopy("online.pdf");
     QVERIFY(!file.isEmpty());
     if (online != QLatin1String("closed")) {
         m_pki->setOcspUp(true);
@@ -499,8 +521,7 @@ void TestPdfLtv::onlineChecks()
 // that would have answered at once is not even asked.
 void TestPdfLtv::onlineWaitingIsBounded()
 {
-    servicesDown();
-    const QString file = signedCopy("late.pdf");
+    const QString file = unprovenCopy("late.pdf");
     QVERIFY(!file.isEmpty());
     m_pki->setOcspUp(true);
     m_pki->setCrlUp(true);
@@ -543,8 +564,7 @@ void TestPdfLtv::hostileStore_data()
 void TestPdfLtv::hostileStore()
 {
     QFETCH(QString, kind);
-    servicesDown();
-    const QString file = signedCopy("hostile.pdf");
+    const QString file = unprovenCopy("hostile.pdf");
     QVERIFY(!file.isEmpty());
     const Verdict plain = verify(m_ctx, file);
     const QByteArray key = vriKey(file);
@@ -598,7 +618,10 @@ void TestPdfLtv::boundedStreamRead()
             fz_drop_buffer(m_ctx, buf);
             pdf_drop_obj(m_ctx, ref);
         }
-        QVERIFY(!fnk_load_bounded_stream(m_ctx, pdf_new_int(m_ctx, 3), 100));
+        pdf_obj *number = pdf_new_int(m_ctx, 3);
+        fz_buffer *none = fnk_load_bounded_stream(m_ctx, number, 100);
+        pdf_drop_obj(m_ctx, number);
+        QVERIFY(!none);
     }), QByteArray());
     pdf_drop_document(m_ctx, doc);
 }
