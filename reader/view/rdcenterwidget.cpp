@@ -237,6 +237,8 @@ void RdCenterWidget::setPDFPageHeight(int height)
 void RdCenterWidget::addOfdPage(const QSizeF& size, QList<OfdDrawData*> list)
 {
     docView->getScene()->addOfdPage(size, list);
+    leftWidget->addThumbailItem(QImage());
+    pageArrived();
 }
 
 int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
@@ -251,11 +253,22 @@ void RdCenterWidget::addPdfImageItem(const QImage& image)
 {
     leftWidget->addThumbailItem(image);
     docView->addPageImage(image);
+    pageArrived();
+}
+
+// The view shows from the first page on, and each thumbnail is drawn soon after its page came.
+void RdCenterWidget::pageArrived()
+{
+    if (docView->isHidden()) {
+        docView->show();
+        leftWidget->setThumbCheck(currentPage);
+    }
+    if (!thumbnailTimer->isActive())
+        thumbnailTimer->start();
 }
 
 void RdCenterWidget::addPageFinish()
 {
-    thumbnailsPending = true;
     docView->show();
     updateCerInfo();
 }
@@ -320,26 +333,19 @@ bool RdCenterWidget::isModify() const
 
 void RdCenterWidget::onCollected(bool)
 {
-    if (thumbnailsPending) {
-        if (documentType == Ofd) {
-            for (int i = 0; i < pageCount; ++i)
-                leftWidget->addThumbailItem(QImage());
-        }
-        leftWidget->setThumbCheck(0);
-        thumbnailTimer->start();
-        thumbnailsPending = false;
-    }
     onResizeUi();
 }
 
 void RdCenterWidget::onLoadThumbnail()
 {
-    if (thumbnailIndex >= pageCount) {
+    // Only pages that have arrived; the next page to come starts the timer again.
+    const int arrived = docView->getScene()->getListPageItem().size();
+    if (thumbnailIndex >= arrived) {
         thumbnailTimer->stop();
         return;
     }
     leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex));
-    if (++thumbnailIndex >= pageCount)
+    if (++thumbnailIndex >= arrived)
         thumbnailTimer->stop();
 }
 

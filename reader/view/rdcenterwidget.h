@@ -153,6 +153,7 @@ protected:
 
 private:
     void initBanner();
+    void pageArrived();
     // Deletes the signing state with a signature list it made itself.
     void dropDocDelegate();
     void showProperties(CT_SealData* sealData, int page);
@@ -201,7 +202,6 @@ private:
     int pdfPageHeight = 0;
     bool zoomChanged = false;
     DocmentType documentType = Ofd;
-    bool thumbnailsPending = false;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;
     int thumbnailIndex = 0;

@@ -32,7 +32,9 @@ void RdThumbnailPage::addItem(const QImage& image)
     item->setID(m_items.size());
     m_items.append(item);
     connect(item, &RdThumbnailItem::sigClicked, this, &RdThumbnailPage::onItemClicked);
-    resizeUi();
+    // Only the new item is placed: pages arrive one by one, thousands of them.
+    m_content->setFixedSize(width(), contentHeight());
+    place(m_items.size() - 1);
 }
 
 void RdThumbnailPage::addItem(const QString& path)
@@ -57,7 +59,12 @@ void RdThumbnailPage::resizeUi()
 {
     m_content->setFixedSize(width(), contentHeight());
     for (int i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * i);
+        place(i);
+}
+
+void RdThumbnailPage::place(int index)
+{
+    m_items.at(index)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * index);
 }
 
 void RdThumbnailPage::resizeEvent(QResizeEvent*)

@@ -34,6 +34,7 @@ private slots:
 
 private:
     void makeCurrent(RdThumbnailItem* item);
+    void place(int index);
     int contentHeight() const;
 
     QScrollArea* m_scrollArea;
