@@ -43,6 +43,11 @@ void RdThumbnailPage::addItem(const QString& path)
         addItem(QImage(path));
 }
 
+QSize RdThumbnailPage::itemSize()
+{
+    return QSize(kItemWidth, kItemHeight);
+}
+
 void RdThumbnailPage::setItemImage(int index, const QImage& image)
 {
     if (index >= 0 && index < m_items.size())

@@ -93,7 +93,8 @@ bool waitLoaded(const PassageMainWindow& window, int count)
             const RdCenterWidget* shown = tab(window, i);
             const auto* view = shown->findChild<RdDocView*>();
             // The view shows from the first page on: loaded means every page has arrived.
-            if (!view || view->isHidden() || view->getScene()->getListPageItem().size() != shown->getPageCount())
+            if (!view || view->isHidden() || shown->getPageCount() == 0
+                || view->getScene()->getListPageItem().size() != shown->getPageCount())
                 return false;
         }
         return true;
