@@ -10,6 +10,7 @@
 #include "ZipTool.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
+#include "ofddrawdata.h"
 #include "pageinfo.h"
 #include "rdattributedialog.h"
 #include "rddocscene.h"
