@@ -6,19 +6,16 @@
 // form of lines and labels) on every page.
 
 #include "benchfigures.h"
+#include "loaderphase.h"
 #include "windowphase.h"
 
-#include "CT_SealData.h"
 #include "OFD.h"
 #include "OFDParser.h"
 #include "PackageFixture.h"
 #include "ZipTool.h"
-#include "rdparseofd.h"
-#include "rdpkidelegate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,57 +39,6 @@ const char kPhaseFlag[] = "--phase";
 const char kLoadPhase[] = "load";
 const char kWindowPhase[] = "window";
 const char kFloorPhase[] = "floor";
-
-// What the main window does with a page: the records stay, the page record goes.
-struct Delivered
-{
-    QList<QList<OfdDrawData*>> records;
-    QList<RdPkiDelegate*> holders;
-    QSharedPointer<OFD> model;
-    QString tempPath;
-
-    ~Delivered()
-    {
-        for (const QList<OfdDrawData*>& list : qAsConst(records))
-            qDeleteAll(list);
-        for (RdPkiDelegate* holder : qAsConst(holders))
-            qDeleteAll(holder->getCtSealData());
-        qDeleteAll(holders);
-        if (!tempPath.isEmpty())
-            ZipTool::deleteFolder(tempPath);
-    }
-};
-
-// Total and first-page milliseconds, peak RSS in kB, pages delivered.
-QString loadPhase(const QString& file)
-{
-    Delivered delivered;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 firstPage = 0;
-    auto* loader = new RdParseOfd;
-    QObject::connect(loader, &RdParseOfd::sigSendSign, &loop,
-                     [&](Signatures*, const QString& path, const QSharedPointer<OFD>& model) {
-                         delivered.tempPath = path;
-                         delivered.model = model;
-                     });
-    QObject::connect(loader, &RdParseOfd::sigPageFinish, &loop, [&](PageInfo* page, const QList<OfdDrawData*>& list) {
-        if (delivered.records.isEmpty())
-            firstPage = clock.nsecsElapsed();
-        delivered.records << list;
-        delivered.holders << page->pkiDelegate;
-        if (page->index + 1 == page->pageCount)
-            loop.quit();
-        delete page;
-    });
-    QObject::connect(loader, &RdParseOfd::sigParseFailed, &loop, &QEventLoop::quit);
-    clock.start();
-    loader->startParse(file);
-    loop.exec();
-    const qint64 total = clock.nsecsElapsed();
-    delete loader;
-    return QStringLiteral("%1 %2 %3 %4").arg(ms(total)).arg(ms(firstPage)).arg(peakRssKb()).arg(delivered.records.size());
-}
 
 // An invoice-like form: a frame, ruled lines and labels.
 QString formTemplate()
