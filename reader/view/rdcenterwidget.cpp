@@ -10,6 +10,8 @@
 #include "ZipTool.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
+#include "ofddrawdata.h"
+#include "pageinfo.h"
 #include "rdattributedialog.h"
 #include "rddocscene.h"
 #include "rddocview.h"
@@ -23,8 +25,10 @@
 #include "rdsealitem.h"
 #include "rdshowcertificationresults.h"
 #include "rdsigntipswidget.h"
+#include "rdthumbnailpage.h"
 #include "tipswidget.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -42,6 +46,8 @@
 namespace {
 const int kStripHeight = 35;
 const int kThumbnailTickMs = 100;
+// Short enough for the window to answer at once between slices.
+const int kPageSliceMs = 15;
 const QSize kAttributeDialogSize(530, 560);
 const QSize kResultDialogSize(530, 550);
 const int kPropertyPage = 0;
@@ -108,6 +114,10 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
     thumbnailTimer->setInterval(kThumbnailTickMs);
     connect(thumbnailTimer, &QTimer::timeout, this, &RdCenterWidget::onLoadThumbnail);
 
+    queueTimer = new QTimer(this);
+    queueTimer->setInterval(0);
+    connect(queueTimer, &QTimer::timeout, this, &RdCenterWidget::takeQueuedPages);
+
     progressWidget = new RdProgressWidget(this);
     progressWidget->hide();
 }
@@ -115,6 +125,12 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 RdCenterWidget::~RdCenterWidget()
 {
     SecretText::wipe(stampPin);
+    for (const QPair<PageInfo*, QList<OfdDrawData*>>& queued : qAsConst(queuedPages)) {
+        qDeleteAll(queued.second);
+        qDeleteAll(queued.first->pkiDelegate->getCtSealData());
+        delete queued.first->pkiDelegate;
+        delete queued.first;
+    }
     if (!modified)
         clearTemp();
     delete attributeDialog;
@@ -237,6 +253,8 @@ void RdCenterWidget::setPDFPageHeight(int height)
 void RdCenterWidget::addOfdPage(const QSizeF& size, QList<OfdDrawData*> list)
 {
     docView->getScene()->addOfdPage(size, list);
+    leftWidget->addThumbailItem(QImage());
+    pageArrived();
 }
 
 int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
@@ -247,15 +265,58 @@ int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
     return count;
 }
 
+void RdCenterWidget::queueOfdPage(PageInfo* page, const QList<OfdDrawData*>& records)
+{
+    queuedPages.enqueue(qMakePair(page, records));
+    queueTimer->start();
+}
+
+void RdCenterWidget::takeQueuedPages()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!queuedPages.isEmpty() && slice.elapsed() < kPageSliceMs) {
+        const QPair<PageInfo*, QList<OfdDrawData*>> next = queuedPages.dequeue();
+        takeQueuedPage(next.first, next.second);
+    }
+    if (queuedPages.isEmpty())
+        queueTimer->stop();
+}
+
+void RdCenterWidget::takeQueuedPage(PageInfo* page, const QList<OfdDrawData*>& records)
+{
+    setTempPath(page->tempPath);
+    setPageCount(page->pageCount);
+    addOfdPage(page->pageSize, records);
+    addPkiDelegate(page->pkiDelegate);
+    const bool last = page->index + 1 == page->pageCount;
+    const int count = page->pageCount;
+    delete page;
+    emit sigPageArrived(count);
+    if (last)
+        addPageFinish();
+}
+
 void RdCenterWidget::addPdfImageItem(const QImage& image)
 {
     leftWidget->addThumbailItem(image);
     docView->addPageImage(image);
+    pageArrived();
+}
+
+// The view shows from the first page on, and each thumbnail is drawn soon after its page came.
+void RdCenterWidget::pageArrived()
+{
+    if (docView->isHidden()) {
+        docView->show();
+        leftWidget->setThumbCheck(currentPage);
+    }
+    if (!thumbnailTimer->isActive())
+        thumbnailTimer->start();
 }
 
 void RdCenterWidget::addPageFinish()
 {
-    thumbnailsPending = true;
     docView->show();
     updateCerInfo();
 }
@@ -320,26 +381,19 @@ bool RdCenterWidget::isModify() const
 
 void RdCenterWidget::onCollected(bool)
 {
-    if (thumbnailsPending) {
-        if (documentType == Ofd) {
-            for (int i = 0; i < pageCount; ++i)
-                leftWidget->addThumbailItem(QImage());
-        }
-        leftWidget->setThumbCheck(0);
-        thumbnailTimer->start();
-        thumbnailsPending = false;
-    }
     onResizeUi();
 }
 
 void RdCenterWidget::onLoadThumbnail()
 {
-    if (thumbnailIndex >= pageCount) {
+    // Only pages that have arrived; the next page to come starts the timer again.
+    const int arrived = docView->getScene()->getListPageItem().size();
+    if (thumbnailIndex >= arrived) {
         thumbnailTimer->stop();
         return;
     }
-    leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex));
-    if (++thumbnailIndex >= pageCount)
+    leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex, RdThumbnailPage::itemSize()));
+    if (++thumbnailIndex >= arrived)
         thumbnailTimer->stop();
 }
 

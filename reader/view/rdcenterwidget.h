@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QPointF>
+#include <QQueue>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
@@ -29,6 +31,7 @@ class RdShowcertificationresults;
 class RdSignTipsWidget;
 class Signatures;
 class TipsWidget;
+struct PageInfo;
 struct CertDetailInfo_st;
 struct OfdDrawData;
 struct fz_context;
@@ -69,6 +72,11 @@ public:
     void setPDFPageHeight(int height);
     // The page takes the records over.
     void addOfdPage(const QSizeF& size, QList<OfdDrawData*> list);
+    // A page as the loader delivers it, taken in (page size, seal holder, the end of loading) in
+    // slices of the event loop: a load delivers pages faster than the window can take them in at
+    // once, and the window keeps answering meanwhile. The tab takes the page with its holder and
+    // the records over; what is still waiting when the tab goes is released with it.
+    void queueOfdPage(PageInfo* page, const QList<OfdDrawData*>& records);
     void addPdfImageItem(const QImage& image);
     void addPageFinish();
     void loadFileFinish();
@@ -124,6 +132,8 @@ signals:
     void sigCerEmpty();
     void signals_SignFinsh(QString qsFilePath);
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
+    // A queued page was taken in; count is the document's page count.
+    void sigPageArrived(int count);
 
 public slots:
     void onCollected(bool collect);
@@ -153,6 +163,9 @@ protected:
 
 private:
     void initBanner();
+    void pageArrived();
+    void takeQueuedPages();
+    void takeQueuedPage(PageInfo* page, const QList<OfdDrawData*>& records);
     // Deletes the signing state with a signature list it made itself.
     void dropDocDelegate();
     void showProperties(CT_SealData* sealData, int page);
@@ -201,9 +214,10 @@ private:
     int pdfPageHeight = 0;
     bool zoomChanged = false;
     DocmentType documentType = Ofd;
-    bool thumbnailsPending = false;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;
+    QTimer* queueTimer; // takes the next slice of queued pages
+    QQueue<QPair<PageInfo*, QList<OfdDrawData*>>> queuedPages; // owned
     int thumbnailIndex = 0;
 };
 

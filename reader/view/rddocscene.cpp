@@ -94,26 +94,35 @@ void RdDocScene::updatePageItem(const QImage& image, int page, int)
     if (!item)
         return;
     item->setImage(image);
-    const qreal x = itemsBoundingRect().width() * 0.5 - image.width() / 2;
-    const qreal y = page > 0 ? page * (image.height() + kPageGap) : 0;
-    item->setPos(x, y);
-    setSceneRect(itemsBoundingRect());
+    item->setY(page > 0 ? page * (image.height() + kPageGap) : 0);
+    growRect(QRectF(0, 0, item->width(), item->y() + item->height()));
+    centre(item);
     qCDebug(lcReader) << Q_FUNC_INFO << image.width() << image.height() << sceneRect();
 }
 
 QImage RdDocScene::getPageImage(int page)
 {
     const RdPageItem* item = getPage(page);
-    if (!item)
-        return QImage();
-    const QRectF bounds = item->boundingRect();
-    QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    return item ? renderPage(*item, item->boundingRect().size().toSize()) : QImage();
+}
+
+QImage RdDocScene::getPageImage(int page, const QSize& fit)
+{
+    const RdPageItem* item = getPage(page);
+    return item ? renderPage(*item, item->boundingRect().size().scaled(QSizeF(fit), Qt::KeepAspectRatio).toSize())
+                : QImage();
+}
+
+QImage RdDocScene::renderPage(const RdPageItem& item, const QSize& size)
+{
+    const QRectF bounds = item.boundingRect();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
     // A fractional page leaves its last row and column partly painted: start from a defined value.
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    render(&painter, QRectF(image.rect()), QRectF(item->pos(), bounds.size()), Qt::IgnoreAspectRatio);
+    render(&painter, QRectF(image.rect()), QRectF(item.pos(), bounds.size()), Qt::IgnoreAspectRatio);
     return image;
 }
 
@@ -157,6 +166,11 @@ void RdDocScene::setScaleZoom(double scale)
 
 void RdDocScene::onRectChange(const QRectF&)
 {
+    // Only a new width moves the pages: a page added below changes the height alone.
+    const qreal width = sceneRect().width();
+    if (width == m_centredWidth)
+        return;
+    m_centredWidth = width;
     for (RdPageItem* page : qAsConst(m_pages))
         centre(page);
 }
@@ -189,17 +203,29 @@ void RdDocScene::placePage(RdPageItem* item)
 {
     addItem(item);
     item->setCurrentIndex(m_pages.size());
-    centre(item);
     item->setY(m_nextPageY);
     m_nextPageY += item->height() + kPageGap;
     m_pages.append(item);
     connect(item, &RdPageItem::sigStampFinish, this, &RdDocScene::onStampFinish);
     connect(item, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
+    // From the top of the scene to the bottom of the last page, as wide as the widest page.
+    growRect(QRectF(0, 0, item->width(), item->y() + item->height()));
+    centre(item);
+}
+
+void RdDocScene::growRect(const QRectF& pageRect)
+{
+    // Kept here and set, never left to Qt: without a set rectangle the scene unites the bounds of
+    // every item on each change, which made adding pages grow with the square of their count.
+    const QRectF grown = m_rect | pageRect;
+    if (grown == m_rect)
+        return;
+    m_rect = grown;
+    setSceneRect(m_rect);
 }
 
 void RdDocScene::centre(RdPageItem* item)
 {
-    // Whole pixels: a page at a fraction would be drawn blurred, and would widen the scene by that
-    // fraction, which centres the pages again, and again.
-    item->setX(std::floor(sceneRect().width() * 0.5) - item->width() / 2);
+    // Whole pixels: a page at a fraction would be drawn blurred.
+    item->setX(std::floor(m_rect.width() * 0.5) - item->width() / 2);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointF>
 
+class QSize;
 class QSizeF;
 class RdPageItem;
 class RdRootItem;
@@ -36,6 +37,9 @@ public:
     void updatePageItem(const QImage& image, int page, int unused);
     // The page as it is drawn; a null image for a page that does not exist.
     QImage getPageImage(int page);
+    // The same drawn as large as fits into `fit`, keeping its proportions: thumbnails are drawn
+    // small at once rather than scaled down from the whole page.
+    QImage getPageImage(int page, const QSize& fit);
     void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
     void selectSeal(int page, int sealIndex);
     void initSealNormal();
@@ -58,10 +62,14 @@ protected:
 
 private:
     void placePage(RdPageItem* item);
+    void growRect(const QRectF& pageRect);
+    QImage renderPage(const RdPageItem& item, const QSize& size);
     void centre(RdPageItem* item);
 
     QList<RdPageItem*> m_pages; // scene items, deleted with the scene
     int m_nextPageY = 5;
+    QRectF m_rect; // the scene rectangle: every page, grown as pages come
+    qreal m_centredWidth = -1; // the width the pages are centred on
     RdRootItem* m_rootItem = nullptr;
     int m_curPageIndex = 0;
 };

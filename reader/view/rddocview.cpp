@@ -65,6 +65,11 @@ QImage RdDocView::getPageImage(int page)
     return m_scene->getPageImage(page);
 }
 
+QImage RdDocView::getPageImage(int page, const QSize& fit)
+{
+    return m_scene->getPageImage(page, fit);
+}
+
 void RdDocView::turnToPage(int page)
 {
     // Rounded up, so that the page tracking of the scroll value finds the page and not the gap above it.
@@ -103,8 +108,6 @@ void RdDocView::updatesPageImage(const QImage& image, int page)
 void RdDocView::updatePageImage(const QImage& image, int page)
 {
     m_scene->updatePageItem(image, page, int(m_zoomValue));
-    // Recentres the pages; telling the view a new scene rectangle here would cut its scroll range.
-    m_scene->onRectChange(QRectF(0, 0, width(), height()));
     viewport()->update();
     update();
 }

@@ -24,8 +24,6 @@ public:
     int heigth() const;
     // Kept for the page's zoom; painting does not use it.
     void setScaleR(double scale);
-
-protected:
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
 

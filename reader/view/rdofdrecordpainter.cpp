@@ -1,6 +1,7 @@
 #include "rdofdrecordpainter.h"
 
 #include "ofddrawdata.h"
+#include "rdglyphimages.h"
 
 #include <QPainter>
 
@@ -27,6 +28,8 @@ void RdOfdRecordPainter::paintText(QPainter* painter, const OfdDrawData& data)
         return;
     painter->setOpacity(data.opacity);
     prepare(painter, data);
+    if (!data.path && data.fill && !data.stroke && RdGlyphImages::draw(painter, data.glyphs, data.fillColor))
+        return;
     // Put together for this paint only: the record keeps its glyphs shared and compact.
     paintOutline(painter, data, data.outline());
 }

@@ -3,7 +3,6 @@
 #include "ofddrawdata.h"
 #include "rdofdrecordpainter.h"
 
-
 RdOfdTextItem::RdOfdTextItem(QGraphicsItem* parent)
     : RdOfdBaseItem(parent)
 {

@@ -32,13 +32,20 @@ void RdThumbnailPage::addItem(const QImage& image)
     item->setID(m_items.size());
     m_items.append(item);
     connect(item, &RdThumbnailItem::sigClicked, this, &RdThumbnailPage::onItemClicked);
-    resizeUi();
+    // Only the new item is placed: pages arrive one by one, thousands of them.
+    m_content->setFixedSize(width(), contentHeight());
+    place(m_items.size() - 1);
 }
 
 void RdThumbnailPage::addItem(const QString& path)
 {
     if (QFileInfo(path).isFile())
         addItem(QImage(path));
+}
+
+QSize RdThumbnailPage::itemSize()
+{
+    return QSize(kItemWidth, kItemHeight);
 }
 
 void RdThumbnailPage::setItemImage(int index, const QImage& image)
@@ -57,7 +64,12 @@ void RdThumbnailPage::resizeUi()
 {
     m_content->setFixedSize(width(), contentHeight());
     for (int i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * i);
+        place(i);
+}
+
+void RdThumbnailPage::place(int index)
+{
+    m_items.at(index)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * index);
 }
 
 void RdThumbnailPage::resizeEvent(QResizeEvent*)

@@ -2,6 +2,7 @@
 #define RDTHUMBNAILPAGE_H
 
 #include <QList>
+#include <QSize>
 #include <QWidget>
 
 class QImage;
@@ -22,6 +23,8 @@ public:
     void setItemImage(int index, const QImage& image);
     void setItemChecked(int index);
     void resizeUi();
+    // The size of every thumbnail.
+    static QSize itemSize();
 
 signals:
     void sigItemClicked(int index);
@@ -34,6 +37,7 @@ private slots:
 
 private:
     void makeCurrent(RdThumbnailItem* item);
+    void place(int index);
     int contentHeight() const;
 
     QScrollArea* m_scrollArea;

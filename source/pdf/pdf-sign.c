@@ -149,7 +149,10 @@ void fnk_signature_set_value(fz_context *ctx, pdf_document *doc, pdf_obj *field,
 			fz_throw(ctx, FZ_ERROR_GENERIC, "pdf_pkcs7_create_digest failed");
 		zeros = fz_calloc(ctx, size, 1);
 		sig = pdf_new_dict(ctx, doc, 10);
-		/* The save finds the byte range before Contents and Contents before Filter. */
+		/* Readers of an encrypted file leave Contents clear only when its dictionary says first
+		 * that it is a signature. The save finds the byte range before Contents and Contents
+		 * before Filter. */
+		pdf_dict_put(ctx, sig, PDF_NAME(Type), PDF_NAME(Sig));
 		pdf_dict_put_array(ctx, sig, PDF_NAME(ByteRange), 4);
 		pdf_dict_put_string(ctx, sig, PDF_NAME(Contents), zeros, size);
 		pdf_dict_put(ctx, sig, PDF_NAME(Filter), PDF_NAME(Adobe_PPKLite));

@@ -2,6 +2,7 @@
 
 #include "passagemainwindow.h"
 #include "rdcenterwidget.h"
+#include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpagetoolwidget.h"
 #include "rdsigntipswidget.h"
@@ -89,8 +90,11 @@ bool waitLoaded(const PassageMainWindow& window, int count)
         if (tabs(window)->count() != count)
             return false;
         for (int i = 0; i < count; ++i) {
-            const auto* view = tab(window, i)->findChild<RdDocView*>();
-            if (!view || view->isHidden())
+            const RdCenterWidget* shown = tab(window, i);
+            const auto* view = shown->findChild<RdDocView*>();
+            // The view shows from the first page on: loaded means every page has arrived.
+            if (!view || view->isHidden() || shown->getPageCount() == 0
+                || view->getScene()->getListPageItem().size() != shown->getPageCount())
                 return false;
         }
         return true;
