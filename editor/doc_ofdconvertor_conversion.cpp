@@ -306,9 +306,25 @@ int Doc_OFDConvertor::checkFont(const CT_Font* font) const
 
 int Doc_OFDConvertor::addFont(CT_Font* font)
 {
-    const int stored = checkFont(font);
-    if (stored == -1)
+    const auto sameFamily = [font](const CT_Font* stored) { return stored->FamilyName == font->FamilyName; };
+    const int stored = matching<CT_Font>(*publicRes->Fonts, sameFamily);
+    if (stored == -1) {
+        // A font of the passage's own resources is written as it is described there, but under an ID
+        // of the written table: the passage's IDs name nothing, or other objects, in the written package.
+        const QVector<Res*>& passageRes = *passage->getPublicRes();
+        for (const CT_Font* known : passageRes.isEmpty() ? QVector<CT_Font*>() : *passageRes.first()->Fonts) {
+            if (known && sameFamily(known)) {
+                font->FontName = known->FontName;
+                font->Charset = known->Charset;
+                font->Italic = known->Italic;
+                font->Bold = known->Bold;
+                font->Serif = known->Serif;
+                font->FixedWidth = known->FixedWidth;
+                break;
+            }
+        }
         qDebug() << "Add Font:" << font->FontName;
+    }
     return storedOnce(font, stored, publicRes->Fonts, idTable);
 }
 

@@ -1,8 +1,9 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
-#include "Res.h"
+#include "OFD.h"
 #include "Signatures.h"
+#include "Res.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -62,6 +63,8 @@ DocPassage::DocPassage()
 
 DocPassage::~DocPassage()
 {
+    // The pages, their blocks and seal records go before the package model they point into.
+    delete takeWidget();
     delete docInfo;
     qDeleteAll(ownedRes);
     delete ownSignatures;
@@ -401,6 +404,11 @@ void DocPassage::setPageImgPath(QString path)
     pageImgPath = path;
 }
 
+void DocPassage::holdPackage(QSharedPointer<OFD> model)
+{
+    package = model;
+}
+
 QString DocPassage::getPageImgPath() const
 {
     return pageImgPath;
@@ -560,9 +568,9 @@ QString DocPassage::getTempStorePath()
 QString DocPassage::savePageAsImage(DocPage* page, QString path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (!page || slash < 0)
+    if (!page || (slash < 0 && pageImgPath.isEmpty()))
         return QString();
-    const QString folder = path.left(slash) + QStringLiteral("img/");
+    const QString folder = pageImgPath.isEmpty() ? path.left(slash) + QStringLiteral("img/") : pageImgPath;
     if (!QDir().mkpath(folder)) {
         qDebug() << "can't mkPath:" << folder;
         return QString();

@@ -4,6 +4,7 @@
 #include "ST_Loc.h"
 
 #include <QScrollArea>
+#include <QSharedPointer>
 #include <QSet>
 #include <QString>
 #include <QTextBlockFormat>
@@ -19,6 +20,7 @@ class DocSealBlock;
 class DocTable;
 class DocTextBlock;
 class ID_Table;
+class OFD;
 class QScrollBar;
 class QUndoStack;
 class QVBoxLayout;
@@ -64,9 +66,14 @@ public:
     void setPageImgPath(QString path);
     QString getPageImgPath() const;
     double getScale() const;
-    // Writes the page at zoom 1 as "<number>.jpg" into the folder beside `path` named after its
-    // folder + "img/"; answers that folder, or "" when nothing was written.
+    // Writes the page at zoom 1 as "<number>.jpg" into the page-image folder when one is set, else
+    // into the folder beside `path` named after its folder + "img/"; answers that folder, or "" when
+    // nothing was written.
     QString savePageAsImage(DocPage* page, QString path);
+
+    // Keeps the package model that the passage's resources, signatures and seal records point into;
+    // released only after the pages.
+    void holdPackage(QSharedPointer<OFD> model);
 
     // Read and assigned directly by the converters.
     QString version;
@@ -181,6 +188,7 @@ private:
     QString tempSaveDocId;
     // Stands in for a DocID that cannot name a folder.
     QString folderId;
+    QSharedPointer<OFD> package; // see holdPackage
 };
 
 #endif

@@ -2,8 +2,6 @@
 
 #include "ofddrawdata.h"
 
-#include <QBrush>
-#include <QPainter>
 #include <QPainterPath>
 
 RdOfdBaseItem::RdOfdBaseItem(QGraphicsItem* parent)
@@ -59,20 +57,4 @@ void RdOfdBaseItem::setScaleR(double scale)
 const OfdDrawData* RdOfdBaseItem::drawData() const
 {
     return m_data;
-}
-
-void RdOfdBaseItem::prepare(QPainter* painter) const
-{
-    if (m_data->clipped)
-        painter->setClipPath(m_data->clip, Qt::IntersectClip);
-    painter->setTransform(m_data->transform, true);
-}
-
-void RdOfdBaseItem::paintOutline(QPainter* painter, const QPainterPath& outline) const
-{
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (m_data->fill)
-        painter->fillPath(outline, QBrush(m_data->fillColor));
-    if (m_data->stroke)
-        painter->strokePath(outline, m_data->pen);
 }

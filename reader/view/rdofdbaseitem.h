@@ -4,7 +4,6 @@
 #include <QGraphicsObject>
 #include <QRectF>
 
-class QPainterPath;
 struct OfdDrawData;
 
 // A child of an OFD page item that draws one drawing record, which it owns.
@@ -27,12 +26,6 @@ public:
     void setScaleR(double scale);
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
-
-protected:
-    // Clips the painter to the record's clip and then applies the record's matrix.
-    void prepare(QPainter* painter) const;
-    // Fills and strokes the record's outline as its flags ask.
-    void paintOutline(QPainter* painter, const QPainterPath& outline) const;
 
 private:
     QRectF m_rect{0, 0, 0, 0};

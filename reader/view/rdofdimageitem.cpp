@@ -1,8 +1,8 @@
 #include "rdofdimageitem.h"
 
 #include "ofddrawdata.h"
+#include "rdofdrecordpainter.h"
 
-#include <QPainter>
 
 RdOfdImageItem::RdOfdImageItem(QGraphicsItem* parent)
     : RdOfdBaseItem(parent)
@@ -16,12 +16,6 @@ int RdOfdImageItem::itemType() const
 
 void RdOfdImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const OfdDrawData* data = drawData();
-    if (!data || data->image.isNull())
-        return;
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter->setPen(Qt::NoPen);
-    const QRectF target = data->transform.isIdentity() ? boundingRect() : QRectF(0, 0, 1, 1);
-    prepare(painter);
-    painter->drawImage(target, data->image, QRectF(data->image.rect()));
+    if (const OfdDrawData* data = drawData())
+        RdOfdRecordPainter::paintImage(painter, *data);
 }

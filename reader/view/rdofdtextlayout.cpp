@@ -214,6 +214,11 @@ QStringList RdOfdTextLayout::entriesOf(const ST_Array& array)
     return entries;
 }
 
+QVector<double> RdOfdTextLayout::advances(const ST_Array& deltaX, int limit)
+{
+    return advancesOf(entriesOf(deltaX), limit);
+}
+
 QString RdOfdTextLayout::familyOf(const QString& fontName)
 {
     if (fontName == QLatin1String("ABCDEE+SimHei"))

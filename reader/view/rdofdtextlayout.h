@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class CT_Text;
 class OfdTextOutline;
@@ -34,6 +35,8 @@ public:
     static bool bDeltay(const ST_Array& array);
     // The entries of a spacing list; the empty ones that repeated blanks leave are no entries.
     static QStringList entriesOf(const ST_Array& array);
+    // One advance per character gap of a DeltaX list, "g" repeats written out; at most `limit`.
+    static QVector<double> advances(const ST_Array& deltaX, int limit);
     // The family to ask for in place of an embedded subset's font name.
     static QString familyOf(const QString& fontName);
 

@@ -70,6 +70,10 @@ public:
     static QString unsupportedText();
     static QString missingFilesText();
     static QString unknownDigestText();
+    // The verified record of an entry's first signature on the page with that index, as the
+    // reader shows it: the value read only beside the entry's own Signature.xml, the covered
+    // files checked, the signer certificate verified at the signing time. The caller owns it.
+    static CT_SealData* sealRecord(const CT_Signature* entry, int pageIndex);
 
 signals:
     void sigOfdToDoc(const QString& filePath);
@@ -110,7 +114,6 @@ private:
     // Every entry of the list whose stamp is on this page, and on the first page every entry that
     // names none of the document's pages.
     static RdPkiDelegate* pageSeals(const Signatures* signatures, int pageIndex, int pageCount);
-    static CT_SealData* sealRecord(const CT_Signature* entry, int pageIndex);
 
     QThread* m_thread; // owned; the loader lives in it
     std::atomic<bool> m_cancelled{false};

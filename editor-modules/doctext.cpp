@@ -1,0 +1,3 @@
+#include "doctext.h"
+
+DocText::DocText() = default;

@@ -1,0 +1,6 @@
+#include "mintextunit.h"
+
+MinTextUnit::MinTextUnit(QObject* parent)
+    : QObject(parent)
+{
+}
