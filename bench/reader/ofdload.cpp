@@ -6,6 +6,7 @@
 // form of lines and labels) on every page.
 
 #include "benchfigures.h"
+#include "benchphase.h"
 #include "loaderphase.h"
 #include "windowphase.h"
 
@@ -16,9 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -35,7 +34,6 @@ const double kFirstPageSlackMs = 100;
 const double kMaxStallMs = 50;
 const double kMaxRssMb = 600;
 const int kRssPages = 2000;
-const char kPhaseFlag[] = "--phase";
 const char kLoadPhase[] = "load";
 const char kWindowPhase[] = "window";
 const char kFloorPhase[] = "floor";
@@ -76,44 +74,13 @@ QString floorPhase(const QString& file)
     return QStringLiteral("%1").arg(ms(parsed));
 }
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int childPhase(const QString& phase, const QString& file, const QString& resultFile)
 {
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(quietDebug);
     const QString figures = phase == QLatin1String(kLoadPhase)     ? loadPhase(file)
                             : phase == QLatin1String(kWindowPhase) ? windowPhase(file)
                                                                    : floorPhase(file);
-    QFile result(resultFile);
-    return !figures.isEmpty() && result.open(QIODevice::WriteOnly) && result.write(figures.toUtf8()) > 0 ? 0 : 1;
-}
-
-// The figures a phase wrote, or none when its process failed.
-QList<double> runPhase(const char* phase, const QString& file, const QString& resultFile)
-{
-    QFile::remove(resultFile);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {kPhaseFlag, phase, file, resultFile});
-    QList<double> figures;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return figures;
-    QFile result(resultFile);
-    if (result.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& word : result.readAll().split(' '))
-            figures << word.toDouble();
-    }
-    return figures;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return writeFigures(figures, resultFile);
 }
 
 double best(const std::vector<double>& values)

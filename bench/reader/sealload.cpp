@@ -6,6 +6,7 @@
 // runs; medians.
 
 #include "benchfigures.h"
+#include "benchphase.h"
 #include "loaderphase.h"
 
 #include "CryptoFixtures.h"
@@ -72,12 +73,6 @@ double digestPass(const QString& file)
 double loadMs(const QString& file)
 {
     return loadPhase(file).section(QLatin1Char(' '), 0, 0).toDouble();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 }
 
