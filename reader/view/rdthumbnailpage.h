@@ -6,6 +6,7 @@
 
 class QImage;
 class QScrollArea;
+class QSize;
 class RdThumbnailItem;
 
 // The side panel's scrollable column of page thumbnails; at most one, the current, is marked.
@@ -16,15 +17,21 @@ public:
     explicit RdThumbnailPage(QWidget* parent = nullptr);
 
     void addItem(const QImage& image);
+    // Appends count thumbnails without pictures, laid out once.
+    void addEmptyItems(int count);
     // Adds nothing when the file is missing.
     void addItem(const QString& path);
     // Indexes outside the list are ignored, here and in setItemChecked.
     void setItemImage(int index, const QImage& image);
     void setItemChecked(int index);
     void resizeUi();
+    // The size every thumbnail has.
+    static QSize itemSize();
 
 signals:
     void sigItemClicked(int index);
+    // The thumbnails first .. last can be seen, after each scroll, resize and layout.
+    void sigItemsInView(int first, int last);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,6 +40,8 @@ private slots:
     void onItemClicked();
 
 private:
+    void append(const QImage& image);
+    void reportItemsInView();
     void makeCurrent(RdThumbnailItem* item);
     int contentHeight() const;
 

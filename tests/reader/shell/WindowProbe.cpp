@@ -90,7 +90,7 @@ bool waitLoaded(const PassageMainWindow& window, int count)
             return false;
         for (int i = 0; i < count; ++i) {
             const auto* view = tab(window, i)->findChild<RdDocView*>();
-            if (!view || view->isHidden())
+            if (!view || view->isHidden() || tab(window, i)->isVerifying())
                 return false;
         }
         return true;
