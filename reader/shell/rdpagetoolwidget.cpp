@@ -40,7 +40,9 @@ RdPageToolWidget::RdPageToolWidget(QWidget* parent)
 
 void RdPageToolWidget::setTotalPage(int total)
 {
-    m_pageEdit->setStyleSheet(kEntryStyle);
+    // Told again with every page that arrives: a style sheet set again polishes the entry again.
+    if (m_pageEdit->styleSheet() != kEntryStyle)
+        m_pageEdit->setStyleSheet(kEntryStyle);
     m_totalPage = total;
     m_totalLabel->setText(QStringLiteral("/%1").arg(total));
 }

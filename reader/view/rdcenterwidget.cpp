@@ -270,6 +270,8 @@ void RdCenterWidget::setPDFPageHeight(int height)
 void RdCenterWidget::addOfdPage(const QSizeF& size, QList<OfdDrawData*> list)
 {
     docView->getScene()->addOfdPage(size, list);
+    leftWidget->addThumbailItem(QImage());
+    pageArrived();
 }
 
 int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
@@ -284,6 +286,18 @@ void RdCenterWidget::addPdfImageItem(const QImage& image)
 {
     leftWidget->addThumbailItem(image);
     docView->addPageImage(image);
+    pageArrived();
+}
+
+// The view shows from the first page on, and each thumbnail is drawn soon after its page came.
+void RdCenterWidget::pageArrived()
+{
+    if (docView->isHidden()) {
+        docView->show();
+        leftWidget->setThumbCheck(currentPage);
+    }
+    if (!thumbnailTimer->isActive())
+        thumbnailTimer->start();
 }
 
 void RdCenterWidget::loadPdf(RdPdfOpening& opening)
@@ -354,7 +368,6 @@ void RdCenterWidget::updateVisiblePages()
 
 void RdCenterWidget::addPageFinish()
 {
-    thumbnailsPending = true;
     docView->show();
     updateCerInfo();
 }
@@ -419,24 +432,19 @@ bool RdCenterWidget::isModify() const
 
 void RdCenterWidget::onCollected(bool)
 {
-    if (thumbnailsPending) {
-        if (documentType == Ofd)
-            leftWidget->addEmptyThumbnails(pageCount);
-        leftWidget->setThumbCheck(0);
-        thumbnailTimer->start();
-        thumbnailsPending = false;
-    }
     onResizeUi();
 }
 
 void RdCenterWidget::onLoadThumbnail()
 {
-    if (thumbnailIndex >= pageCount) {
+    // Only pages that have arrived; the next page to come starts the timer again.
+    const int arrived = docView->getScene()->getListPageItem().size();
+    if (thumbnailIndex >= arrived) {
         thumbnailTimer->stop();
         return;
     }
     leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex));
-    if (++thumbnailIndex >= pageCount)
+    if (++thumbnailIndex >= arrived)
         thumbnailTimer->stop();
 }
 

@@ -176,6 +176,7 @@ private:
     bool printPdfTo(QPrinter& printer, QPainter& painter);
     // Stops the PDF workers, then releases the document and its context.
     void releasePdf();
+    void pageArrived();
     // Deletes the signing state with a signature list it made itself.
     void dropDocDelegate();
     void showProperties(CT_SealData* sealData, int page);
@@ -225,7 +226,6 @@ private:
     RdPdfPages* pdfPages; // child
     RdPdfVerificationThread* verification = nullptr; // child, until its verdict is taken
     DocmentType documentType = Ofd;
-    bool thumbnailsPending = false;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;
     int thumbnailIndex = 0;

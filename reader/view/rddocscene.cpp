@@ -95,10 +95,9 @@ void RdDocScene::updatePageItem(const QImage& image, int page, int)
     if (!item)
         return;
     item->setImage(image);
-    const qreal x = itemsBoundingRect().width() * 0.5 - image.width() / 2;
-    const qreal y = page > 0 ? page * (image.height() + kPageGap) : 0;
-    item->setPos(x, y);
-    setSceneRect(itemsBoundingRect());
+    item->setY(page > 0 ? page * (image.height() + kPageGap) : 0);
+    growRect(QRectF(0, 0, item->width(), item->y() + item->height()));
+    centre(item);
     qCDebug(lcReader) << Q_FUNC_INFO << image.width() << image.height() << sceneRect();
 }
 
@@ -155,8 +154,9 @@ void RdDocScene::layOutPages(const QVector<QSize>& sizes)
         widest = std::max(widest, size.width());
         bottom += size.height() + kPageGap;
     }
-    // Set first: a scene without a rectangle of its own measures every item at each question.
-    setSceneRect(QRectF(0, 0, widest, bottom));
+    // The whole rectangle at once, also smaller after a zoom out.
+    m_rect = QRectF(0, 0, widest, bottom);
+    setSceneRect(m_rect);
     const bool adding = m_pages.isEmpty();
     int y = kPageGap;
     for (int i = 0; i < sizes.size(); ++i) {
@@ -164,7 +164,8 @@ void RdDocScene::layOutPages(const QVector<QSize>& sizes)
         if (!item)
             return;
         item->setPageSize(sizes.at(i));
-        item->setPos(widest / 2 - sizes.at(i).width() / 2, y);
+        item->setY(y);
+        centre(item);
         y += sizes.at(i).height() + kPageGap;
         if (adding)
             enrol(item);
@@ -210,6 +211,11 @@ void RdDocScene::setScaleZoom(double scale)
 
 void RdDocScene::onRectChange(const QRectF&)
 {
+    // Only a new width moves the pages: a page added below changes the height alone.
+    const qreal width = sceneRect().width();
+    if (width == m_centredWidth)
+        return;
+    m_centredWidth = width;
     for (RdPageItem* page : qAsConst(m_pages))
         centre(page);
 }
@@ -241,9 +247,11 @@ void RdDocScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 void RdDocScene::placePage(RdPageItem* item)
 {
     enrol(item);
-    centre(item);
     item->setY(m_nextPageY);
     m_nextPageY += item->height() + kPageGap;
+    // From the top of the scene to the bottom of the last page, as wide as the widest page.
+    growRect(QRectF(0, 0, item->width(), item->y() + item->height()));
+    centre(item);
 }
 
 void RdDocScene::enrol(RdPageItem* item)
@@ -255,9 +263,19 @@ void RdDocScene::enrol(RdPageItem* item)
     connect(item, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
 }
 
+void RdDocScene::growRect(const QRectF& pageRect)
+{
+    // Kept here and set, never left to Qt: without a set rectangle the scene unites the bounds of
+    // every item on each change, which made adding pages grow with the square of their count.
+    const QRectF grown = m_rect | pageRect;
+    if (grown == m_rect)
+        return;
+    m_rect = grown;
+    setSceneRect(m_rect);
+}
+
 void RdDocScene::centre(RdPageItem* item)
 {
-    // Whole pixels: a page at a fraction would be drawn blurred, and would widen the scene by that
-    // fraction, which centres the pages again, and again.
-    item->setX(std::floor(sceneRect().width() * 0.5) - item->width() / 2);
+    // Whole pixels: a page at a fraction would be drawn blurred.
+    item->setX(std::floor(m_rect.width() * 0.5) - item->width() / 2);
 }

@@ -71,10 +71,13 @@ private:
     void placePage(RdPageItem* item);
     // Adds the page at the end of the list, without placing it.
     void enrol(RdPageItem* item);
+    void growRect(const QRectF& pageRect);
     void centre(RdPageItem* item);
 
     QList<RdPageItem*> m_pages; // scene items, deleted with the scene
     int m_nextPageY = 5;
+    QRectF m_rect; // the scene rectangle: every page, grown as pages come
+    qreal m_centredWidth = -1; // the width the pages are centred on
     RdRootItem* m_rootItem = nullptr;
     int m_curPageIndex = 0;
 };

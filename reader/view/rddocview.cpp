@@ -103,8 +103,6 @@ void RdDocView::updatesPageImage(const QImage& image, int page)
 void RdDocView::updatePageImage(const QImage& image, int page)
 {
     m_scene->updatePageItem(image, page, int(m_zoomValue));
-    // Recentres the pages; telling the view a new scene rectangle here would cut its scroll range.
-    m_scene->onRectChange(QRectF(0, 0, width(), height()));
     viewport()->update();
     update();
 }

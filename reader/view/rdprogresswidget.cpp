@@ -21,6 +21,8 @@ const QString kLabelStyle = QStringLiteral("color:rgb(100, 100, 100)");
 RdProgressWidget::RdProgressWidget(QWidget* parent)
     : QWidget(parent)
 {
+    // Pages show while the rest load: scrolling and clicks reach them through the veil.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     initUi();
 }
 

@@ -28,7 +28,10 @@ RdThumbnailPage::RdThumbnailPage(QWidget* parent)
 void RdThumbnailPage::addItem(const QImage& image)
 {
     append(image);
-    resizeUi();
+    // Only the new item is placed: pages arrive one by one, thousands of them.
+    m_content->setFixedSize(width(), contentHeight());
+    place(m_items.size() - 1);
+    reportItemsInView();
 }
 
 void RdThumbnailPage::addEmptyItems(int count)
@@ -85,8 +88,13 @@ void RdThumbnailPage::resizeUi()
 {
     m_content->setFixedSize(width(), contentHeight());
     for (int i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * i);
+        place(i);
     reportItemsInView();
+}
+
+void RdThumbnailPage::place(int index)
+{
+    m_items.at(index)->move(m_content->width() / 2 - kItemWidth / 2, (kItemHeight + kGap) * index);
 }
 
 void RdThumbnailPage::resizeEvent(QResizeEvent*)

@@ -43,6 +43,7 @@ private:
     void append(const QImage& image);
     void reportItemsInView();
     void makeCurrent(RdThumbnailItem* item);
+    void place(int index);
     int contentHeight() const;
 
     QScrollArea* m_scrollArea;

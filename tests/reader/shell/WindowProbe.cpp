@@ -2,6 +2,7 @@
 
 #include "passagemainwindow.h"
 #include "rdcenterwidget.h"
+#include "rddocscene.h"
 #include "rddocview.h"
 #include "rdpagetoolwidget.h"
 #include "rdsigntipswidget.h"
@@ -89,8 +90,12 @@ bool waitLoaded(const PassageMainWindow& window, int count)
         if (tabs(window)->count() != count)
             return false;
         for (int i = 0; i < count; ++i) {
-            const auto* view = tab(window, i)->findChild<RdDocView*>();
-            if (!view || view->isHidden() || tab(window, i)->isVerifying())
+            const RdCenterWidget* shown = tab(window, i);
+            const auto* view = shown->findChild<RdDocView*>();
+            // The view shows from the first page on: loaded means every page has arrived, and a
+            // PDF tab's verdict too.
+            if (!view || view->isHidden() || view->getScene()->getListPageItem().size() != shown->getPageCount()
+                || shown->isVerifying())
                 return false;
         }
         return true;

@@ -240,28 +240,37 @@ void TestRdCenterWidget::thumbnails_data()
 void TestRdCenterWidget::thumbnails()
 {
     QFETCH(int, pages);
-    m_tab->setPageCount(pages);
-    for (int i = 0; i < pages; ++i)
-        m_tab->addOfdPage(QSizeF(100, 140), {});
     auto* timer = m_tab->findChild<QTimer*>();
-    m_tab->onCollected(true);
-    QCOMPARE(thumbnailItems(*m_tab).size(), 0); // loading has not finished
-    QVERIFY(!timer->isActive());
-
-    m_tab->addPageFinish();
-    m_tab->onCollected(true);
-    QCOMPARE(thumbnailItems(*m_tab).size(), pages);
+    const RdDocView* view = m_tab->findChild<RdDocView*>();
+    QVERIFY(view->isHidden());
+    m_tab->setPageCount(pages + 1);
+    // The view and the thumbnails follow the pages as they arrive, before loading has finished.
+    for (int i = 0; i < pages; ++i) {
+        m_tab->addOfdPage(QSizeF(100, 140), {});
+        QVERIFY(!view->isHidden());
+        QCOMPARE(thumbnailItems(*m_tab).size(), i + 1);
+    }
+    if (pages > 0)
+        QVERIFY(thumbnailItems(*m_tab).first()->isChecked());
     QCOMPARE(filledThumbnails(*m_tab), 0);
     QCOMPARE(timer->interval(), 100);
-    QVERIFY(timer->isActive());
+    QCOMPARE(timer->isActive(), pages > 0);
+
     // One thumbnail a tick; a tab without pages stops at its first tick.
     m_tab->onLoadThumbnail();
     QCOMPARE(filledThumbnails(*m_tab), qMin(pages, 1));
     QCOMPARE(timer->isActive(), pages > 1);
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
     QCOMPARE(filledThumbnails(*m_tab), pages);
+
+    // The last page comes later: its thumbnail is drawn too.
+    m_tab->addOfdPage(QSizeF(100, 140), {});
+    m_tab->addPageFinish();
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    QCOMPARE(filledThumbnails(*m_tab), pages + 1);
     m_tab->onCollected(false);
-    QCOMPARE(thumbnailItems(*m_tab).size(), pages);
+    QCOMPARE(thumbnailItems(*m_tab).size(), pages + 1);
     QVERIFY(!timer->isActive());
 }
 

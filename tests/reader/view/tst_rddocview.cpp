@@ -86,6 +86,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void pagesStackAndCentre();
+    void sceneRectFollowsPages();
     void pageByPos_data();
     void pageByPos();
     void pageLookupOutOfRange();
@@ -150,14 +151,40 @@ void TestRdDocView::pagesStackAndCentre()
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(pages.at(i)->getCurrentIndex(), i);
 
-    // The scene reports its growing rectangle later; then every page is centred on it, in whole pixels.
-    QSignalSpy grown(&scene, &QGraphicsScene::sceneRectChanged);
-    QTRY_COMPARE(pages.at(0)->x(), 164.0);
-    QTest::qWait(50);
+    // Every page is centred on the widest one at once, in whole pixels.
     QCOMPARE(scene.sceneRect(), QRectF(0, 0, 1123, 3110));
-    QCOMPARE(grown.count(), 1);
+    QCOMPARE(pages.at(0)->x(), 164.0);
+    QCOMPARE(pages.at(1)->x(), 164.0);
     QCOMPARE(pages.at(2)->x(), 0.0);
     QCOMPARE(pages.at(3)->x(), 511.0);
+}
+
+void TestRdDocView::sceneRectFollowsPages()
+{
+    RdDocScene scene;
+    QSignalSpy changed(&scene, &QGraphicsScene::sceneRectChanged);
+    // Something that is no page lies beyond them: the rectangle is the pages' alone.
+    scene.addRect(QRectF(5000, 9000, 10, 10));
+    const struct
+    {
+        QSizeF size;
+        QRectF rect;
+    } steps[] = {
+        {kA4, QRectF(0, 0, 794, 1128)},
+        {QSizeF(300, 100), QRectF(0, 0, 794, 1233)},
+        {kA4Landscape, QRectF(0, 0, 1123, 2032)},
+        {kA4, QRectF(0, 0, 1123, 3160)},
+    };
+    for (const auto& step : steps) {
+        scene.addOfdPage(step.size, {});
+        QCOMPARE(scene.sceneRect(), step.rect);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.takeFirst().first().toRectF(), step.rect);
+    }
+    QList<qreal> lefts;
+    for (const RdPageItem* page : scene.getListPageItem())
+        lefts << page->x();
+    QCOMPARE(lefts, QList<qreal>({164, 411, 0, 164}));
 }
 
 void TestRdDocView::pageByPos_data()
@@ -309,7 +336,10 @@ void TestRdDocView::updatePageItemRestacks()
     const RdPageItem* page = view.getScene()->getPage(3);
     QCOMPARE(page->y(), 3585.0);
     QCOMPARE(page->height(), 1190);
-    QCOMPARE(view.getScene()->sceneRect(), view.getScene()->itemsBoundingRect());
+    // The scene grows to the wider page, and the other pages centre on it.
+    QCOMPARE(view.getScene()->sceneRect(), QRectF(0, 0, 600, 4775));
+    QCOMPARE(page->x(), 0.0);
+    QCOMPARE(view.getScene()->getPage(0)->x(), 50.0);
 }
 
 void TestRdDocView::wheel_data()
