@@ -26,6 +26,8 @@ QList<CT_SealData*> RdPdfVerificationThread::takeRecords()
 {
     if (!isFinished())
         return {};
+    // The last of run happens before what follows.
+    wait();
     QList<CT_SealData*> records;
     records.swap(m_records);
     return records;

@@ -80,7 +80,7 @@ bool replaceFile(const QString& source, const QString& target)
 }
 
 RdCenterWidget::RdCenterWidget(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), pdfPages(new RdPdfPages(this))
 {
     leftWidget = new RdLeftToolWidget(this);
     connect(leftWidget, &RdLeftToolWidget::sigCollected, this, &RdCenterWidget::onCollected);
@@ -125,7 +125,6 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
 void RdCenterWidget::initPdfPages()
 {
-    pdfPages = new RdPdfPages(this);
     RdDocScene* scene = docView->getScene();
     connect(pdfPages, &RdPdfPages::pageImage, scene, &RdDocScene::setPageImage);
     connect(pdfPages, &RdPdfPages::pageReleased, scene, &RdDocScene::dropPageImage);
@@ -318,9 +317,14 @@ void RdCenterWidget::loadPdf(RdPdfOpening& opening)
     pdfPages->start(fzContext, fzDocument, bounds);
     pdfPages->setZoom(getZoomScale());
     docView->getScene()->layOutPages(pdfPages->sizes());
-    verification = new RdPdfVerificationThread(fzContext, tempPath, pageCount, this);
-    connect(verification, &QThread::finished, this, &RdCenterWidget::onPdfVerified);
-    verification->start();
+    RdPdfVerificationThread* thread = new RdPdfVerificationThread(fzContext, tempPath, pageCount, this);
+    verification = thread;
+    // A thread replaced before its signal came is no longer asked.
+    connect(thread, &QThread::finished, this, [this, thread]() {
+        if (verification == thread)
+            onPdfVerified();
+    });
+    thread->start();
     // The thumbnails come from the render worker as they come into view, not from the timer.
     leftWidget->addEmptyThumbnails(pageCount);
     leftWidget->setThumbCheck(0);
@@ -335,8 +339,6 @@ bool RdCenterWidget::isVerifying() const
 
 void RdCenterWidget::onPdfVerified()
 {
-    if (!verification)
-        return;
     const QList<CT_SealData*> records = verification->takeRecords();
     delete verification;
     verification = nullptr;

@@ -14,6 +14,7 @@
 #include "rdpdfdocument.h"
 #include "rdpdfopening.h"
 #include "rdsigntipswidget.h"
+#include "rdthumbnailitem.h"
 
 #include <QLabel>
 #include <QPrinter>
@@ -58,6 +59,7 @@ private slots:
     void scrollingRendersWhatComesIntoView();
     void zoomRendersWhatIsInView();
     void pageThatCannotRenderStaysBlank();
+    void thumbnailsInViewAreRendered();
     void printsEveryPage();
     void verdictArrivesWhileTheWindowAnswers();
 
@@ -180,6 +182,18 @@ void TestRdCenterWidgetPdf::pageThatCannotRenderStaysBlank()
     QVERIFY(page(1)->pictureSize().isEmpty());
     QCOMPARE(QSize(page(1)->width(), page(1)->height()), QSize(200, 100));
     QVERIFY(m_tab->fzContext && m_tab->fzDocument);
+}
+
+// The side panel's thumbnails in view get their pictures; one far down keeps its empty box.
+void TestRdCenterWidgetPdf::thumbnailsInViewAreRendered()
+{
+    const QList<RdThumbnailItem*> thumbnails = m_tab->findChildren<RdThumbnailItem*>();
+    QCOMPARE(thumbnails.size(), kPages);
+    const QImage blank = thumbnails.last()->grab().toImage();
+    // The first is marked as the current page: the second is compared.
+    QTRY_VERIFY(thumbnails.at(1)->grab().toImage() != blank);
+    QTest::qWait(300);
+    QCOMPARE(thumbnails.last()->grab().toImage(), blank);
 }
 
 // Each page is rendered for its sheet, also those never shown.
