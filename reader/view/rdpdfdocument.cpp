@@ -5,6 +5,7 @@
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstring>
 
@@ -77,6 +78,33 @@ fz_rect loadedPageBounds(fz_context* ctx, fz_document* doc, int number)
     fz_try(ctx) bounds = pageBounds(ctx, doc, number);
     fz_catch(ctx) bounds = fz_empty_rect;
     return bounds;
+}
+
+// The bounds fz_bound_page gives, from the page object alone: loading a page also loads its
+// annotations and looks through its resources, which for thousands of pages delays the window.
+fz_rect pdfPageBounds(fz_context* ctx, pdf_document* doc, int number)
+{
+    fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
+    fz_try(ctx)
+    {
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, pdf_lookup_page_obj(ctx, doc, number), &box, &ctm);
+        bounds = fz_transform_rect(box, ctm);
+    }
+    fz_catch(ctx) bounds = fz_empty_rect;
+    return bounds;
+}
+
+// The page map makes each look-up direct; without it a flat page tree is searched from its start.
+bool loadPageTree(fz_context* ctx, pdf_document* doc)
+{
+    bool loaded = true;
+    fz_var(loaded);
+    fz_try(ctx) pdf_load_page_tree(ctx, doc);
+    fz_catch(ctx) loaded = false;
+    return loaded;
 }
 
 // The page and its pixel box at zoom; null, with the message, when it cannot be loaded.
@@ -198,11 +226,15 @@ void RdPdfDocument::readBounds()
 {
     m_bounds.clear();
     m_bounds.reserve(m_pageCount);
+    pdf_document* pdf = pdf_document_from_fz_document(m_ctx, m_doc);
+    const bool mapped = pdf && loadPageTree(m_ctx, pdf);
     for (int i = 0; i < m_pageCount; ++i) {
-        const fz_rect box = loadedPageBounds(m_ctx, m_doc, i);
+        const fz_rect box = pdf ? pdfPageBounds(m_ctx, pdf, i) : loadedPageBounds(m_ctx, m_doc, i);
         const QRectF bounds(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         m_bounds.append(bounds.isEmpty() && i > 0 ? m_bounds.first() : bounds);
     }
+    if (mapped)
+        pdf_drop_page_tree(m_ctx, pdf);
 }
 
 RdPdfFailure RdPdfDocument::failure() const
