@@ -97,16 +97,6 @@ fz_rect pdfPageBounds(fz_context* ctx, pdf_document* doc, int number)
     return bounds;
 }
 
-// The page map makes each look-up direct; without it a flat page tree is searched from its start.
-bool loadPageTree(fz_context* ctx, pdf_document* doc)
-{
-    bool loaded = true;
-    fz_var(loaded);
-    fz_try(ctx) pdf_load_page_tree(ctx, doc);
-    fz_catch(ctx) loaded = false;
-    return loaded;
-}
-
 // The page and its pixel box at zoom; null, with the message, when it cannot be loaded.
 fz_page* loadPage(fz_context* ctx, fz_document* doc, int number, float zoom, fz_irect* box, char* message)
 {
@@ -226,15 +216,13 @@ void RdPdfDocument::readBounds()
 {
     m_bounds.clear();
     m_bounds.reserve(m_pageCount);
+    // MuPDF's page map is not used: dropping it leaves page objects behind.
     pdf_document* pdf = pdf_document_from_fz_document(m_ctx, m_doc);
-    const bool mapped = pdf && loadPageTree(m_ctx, pdf);
     for (int i = 0; i < m_pageCount; ++i) {
         const fz_rect box = pdf ? pdfPageBounds(m_ctx, pdf, i) : loadedPageBounds(m_ctx, m_doc, i);
         const QRectF bounds(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         m_bounds.append(bounds.isEmpty() && i > 0 ? m_bounds.first() : bounds);
     }
-    if (mapped)
-        pdf_drop_page_tree(m_ctx, pdf);
 }
 
 RdPdfFailure RdPdfDocument::failure() const
