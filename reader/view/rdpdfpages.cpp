@@ -119,24 +119,37 @@ bool RdPdfPages::hasImage(int page) const
     return page >= 0 && page < count() && m_heldZoom.at(page) == m_zoom;
 }
 
-// The pages in view in order, then the neighbours nearest first, then the thumbnails.
+// The pages in view in order, then the neighbours nearest first while the budget has room for
+// them (at a high zoom one page may fill it), then the thumbnails.
 void RdPdfPages::queueJobs()
 {
     if (!m_worker)
         return;
     QVector<RdPdfRenderWorker::Job> jobs;
-    const auto want = [this, &jobs](int page) {
-        if (page >= 0 && page < count() && !hasImage(page))
+    qint64 planned = 0;
+    const auto want = [this, &jobs, &planned](int page) {
+        if (page < 0 || page >= count())
+            return;
+        planned += bytesAt(page);
+        if (!hasImage(page))
             jobs.append({page, m_zoom, RdPdfRenderWorker::Page});
     };
     for (int page = m_first; page <= m_last; ++page)
         want(page);
     for (int step = 1; step <= kNeighbours && m_last >= m_first; ++step) {
-        want(m_last + step);
-        want(m_first - step);
+        for (int page : {m_last + step, m_first - step}) {
+            if (page >= 0 && page < count() && planned + bytesAt(page) <= kBudgetBytes)
+                want(page);
+        }
     }
     jobs += m_thumbnailJobs;
     m_worker->setJobs(jobs);
+}
+
+qint64 RdPdfPages::bytesAt(int page) const
+{
+    const QSize size = RdPdfDocument::pixelSize(m_bounds.at(page), m_zoom);
+    return qint64(size.width()) * size.height() * kHeldBytesPerPixel;
 }
 
 void RdPdfPages::onRendered(int page, double zoom, int purpose, const QImage& image)
@@ -180,11 +193,11 @@ void RdPdfPages::release(int page)
     emit pageReleased(page);
 }
 
-// The farthest from view goes first; the pages in view and their neighbours always stay.
+// The farthest from view goes first; the pages in view always stay.
 void RdPdfPages::keepBudget()
 {
-    const int low = m_first - kNeighbours;
-    const int high = m_last + kNeighbours;
+    const int low = m_first;
+    const int high = m_last;
     const auto distance = [low, high](int page) { return page < low ? low - page : page - high; };
     while (m_heldBytes > kBudgetBytes && !m_held.isEmpty()) {
         const auto farthest = std::max_element(m_held.cbegin(), m_held.cend(),

@@ -13,9 +13,10 @@ class QThread;
 struct fz_context;
 struct fz_document;
 
-// The page images of a PDF tab, rendered on demand: the pages in view and their neighbours at the
-// current zoom, on a render worker of their own; images of pages far from view are released once
-// they take more than a budget. Thumbnails are rendered the same way, at their own size.
+// The page images of a PDF tab, rendered on demand: the pages in view and, while a budget has room,
+// their neighbours at the current zoom, on a render worker of their own; images of pages far from
+// view are released once they take more than the budget. Thumbnails are rendered the same way, at
+// their own size.
 //
 // Ownership: the document and its context are the caller's and must outlive this object, which
 // stops its worker when it ends.
@@ -54,6 +55,8 @@ signals:
 private:
     void onRendered(int page, double zoom, int purpose, const QImage& image);
     void queueJobs();
+    // What an image of the page at the current zoom takes while it is held.
+    qint64 bytesAt(int page) const;
     // Drops the page's image from the accounts; release also tells the view.
     void forget(int page);
     void release(int page);
