@@ -66,11 +66,6 @@ int RdPdfPages::count() const
     return m_bounds.size();
 }
 
-double RdPdfPages::zoom() const
-{
-    return m_zoom;
-}
-
 QVector<QSize> RdPdfPages::sizes() const
 {
     QVector<QSize> all;

@@ -33,8 +33,6 @@ public:
     // Stops the worker after its current page; no image arrives afterwards.
     void stop();
     bool running() const;
-    int count() const;
-    double zoom() const;
     // The page sizes at the current zoom, as the images will be.
     QVector<QSize> sizes() const;
     // Images of another zoom are released when the new ones arrive; call setView afterwards.
@@ -43,8 +41,6 @@ public:
     void setView(int first, int last);
     // The thumbnails first .. last are in view, each to fit box.
     void setThumbnailsInView(int first, int last, const QSize& box);
-    // True while the page holds an image of the current zoom.
-    bool hasImage(int page) const;
 
 signals:
     void pageImage(int page, const QImage& image);
@@ -53,6 +49,9 @@ signals:
     void thumbnailImage(int page, const QImage& image);
 
 private:
+    int count() const;
+    // True while the page holds an image of the current zoom.
+    bool hasImage(int page) const;
     void onRendered(int page, double zoom, int purpose, const QImage& image);
     void queueJobs();
     // What an image of the page at the current zoom takes while it is held.
