@@ -243,6 +243,11 @@ void DocBlock::setShowBoundaryBox(bool flag)
     showBoundaryBox = flag;
 }
 
+void DocBlock::setFocusMarksShown(bool shown)
+{
+    focusMarksShown = shown;
+}
+
 bool DocBlock::isInResizeArea(QPointF point) const
 {
     const QSizeF current = size();
@@ -400,7 +405,7 @@ void DocBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 void DocBlock::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     QGraphicsProxyWidget::paint(painter, option, widget);
-    if (focused && status != Moving)
+    if (focused && focusMarksShown && status != Moving)
         paintHandle(painter);
     if (showBoundaryBox) {
         painter->setPen(QPen(Qt::black));

@@ -70,6 +70,8 @@ public slots:
     void setWidget(DocTable* table);
     void setWidget(DocPathBlock* pathBlock);
     void setShowBoundaryBox(bool flag);
+    // Whether a focused frame paints its resize grip; off while the page is rendered as a picture.
+    void setFocusMarksShown(bool shown);
 
 signals:
     void signals_blockRemoved(DocBlock* block);
@@ -111,6 +113,7 @@ private:
     double restingZValue = 200; // the value given through setZValue, back after focus
     bool showBoundaryBox = false;
     bool focused = false;
+    bool focusMarksShown = true;
     int change = 0;
     DocTextBlock* textBlock = nullptr;   // content, owned by the proxy
     DocImageBlock* imageBlock = nullptr; // content, owned by the proxy

@@ -155,6 +155,27 @@ QSize DocPage::getSize() const
     return QSize(UnitTool::mmToPixel(pageWidth), UnitTool::mmToPixel(pageHeight));
 }
 
+QImage DocPage::renderArea(const QRect& area) const
+{
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(viewport()->palette().color(viewport()->backgroundRole()));
+    QList<DocBlock*> marked;
+    for (QGraphicsItem* item : pageScene->items(area)) {
+        if (item->type() == DocBlock::Type)
+            marked.append(static_cast<DocBlock*>(item));
+    }
+    for (DocBlock* block : qAsConst(marked))
+        block->setFocusMarksShown(false);
+    QPainter painter(&image);
+    pageScene->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+    painter.end();
+    for (DocBlock* block : qAsConst(marked))
+        block->setFocusMarksShown(true);
+    return image;
+}
+
 double DocPage::getWidth() const
 {
     return pageWidth;
@@ -483,6 +504,16 @@ void DocPage::setWorkingArea(bool isUsingWorkingArea, double contentWidth, doubl
     this->contentHeight = contentHeight;
     this->contentX = contentX;
     this->contentY = contentY;
+}
+
+bool DocPage::usesWorkingArea() const
+{
+    return isUsingWorkingArea;
+}
+
+QRectF DocPage::getWorkingArea() const
+{
+    return QRectF(contentX, contentY, contentWidth, contentHeight);
 }
 
 void DocPage::insertPageBefore()

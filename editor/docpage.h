@@ -2,9 +2,11 @@
 #define DOCPAGE_H
 
 #include <QGraphicsView>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QVector>
 
 class CT_SealData;
@@ -43,8 +45,14 @@ public:
     DocPassage* getPassage() const;
     // The unscaled size in pixels.
     QSize getSize() const;
+    // The scene over `area` (scene pixels) as it looks at zoom 1 on the view's background, whatever
+    // the view's zoom and scrolling, without the frames' focus marks.
+    QImage renderArea(const QRect& area) const;
     double getWidth() const;
     double getHeight() const;
+    // The working area's switch and its rectangle in millimetres, as setWorkingArea stored them.
+    bool usesWorkingArea() const;
+    QRectF getWorkingArea() const;
     double getZoom() const;
     bool hasBlock(DocBlock* block) const;
     DocLayer* getForegroundLayer() const;

@@ -1,9 +1,11 @@
 #include "docpassage.h"
 
 #include "CT_DocInfo.h"
+#include "Res.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
+#include "pagedialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,9 +13,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 #include <QUndoStack>
 #include <QUuid>
@@ -45,20 +44,6 @@ bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
-
-// The page as it looks at zoom 1, whatever the view's zoom.
-QImage pageAtZoomOne(DocPage* page)
-{
-    QImage image(page->getSize(), QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    const QWidget* viewport = page->viewport();
-    image.fill(viewport->palette().color(viewport->backgroundRole()));
-    QPainter painter(&image);
-    const QRectF area(QPointF(0, 0), page->getSize());
-    page->scene()->render(&painter, area, area);
-    return image;
-}
 }
 
 DocPassage::DocPassage(QWidget* parent)
@@ -77,6 +62,7 @@ DocPassage::DocPassage()
 DocPassage::~DocPassage()
 {
     delete docInfo;
+    qDeleteAll(ownedRes);
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -352,6 +338,12 @@ void DocPassage::setPublicRes(Res* res)
     publicRes.append(res);
 }
 
+void DocPassage::adoptPublicRes(Res* res)
+{
+    ownedRes.append(res);
+    setPublicRes(res);
+}
+
 QVector<Res*>* DocPassage::getPublicRes()
 {
     return &publicRes;
@@ -419,7 +411,11 @@ void DocPassage::activatePageDialog()
         qDebug() << "You should have clicked at least one page";
         return;
     }
-    qDebug() << "the page dialog is not available";
+    // Nothing of this passage is touched after exec: it may have been deleted meanwhile.
+    PageDialog* dialog = PageDialog::getInstance();
+    dialog->init(this, lastedActivedPage, default_width, default_height, default_isUsingWorkingArea,
+                 default_contentWidth, default_contentHeight, default_contentX, default_contentY);
+    dialog->exec();
 }
 
 void DocPassage::modifyPageSize(QVector<int>* ch_pages, double _width, double _height, bool isUsingWorkingArea,
@@ -560,7 +556,7 @@ QString DocPassage::savePageAsImage(DocPage* page, QString path)
         return QString();
     }
     const QString file = folder + QString::number(page->getCurrentPageNo()) + QStringLiteral(".jpg");
-    if (!pageAtZoomOne(page).save(file, "JPEG", 100))
+    if (!page->renderArea(QRect(QPoint(0, 0), page->getSize())).save(file, "JPEG", 100))
         return QString();
     return folder;
 }

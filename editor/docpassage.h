@@ -109,6 +109,8 @@ public slots:
     void addSignatures(Signatures* psignatures);
     Signatures* getSignatures() const;
     void setPublicRes(Res* res);
+    // As setPublicRes, and the passage owns the resource from then on.
+    void adoptPublicRes(Res* res);
     QVector<Res*>* getPublicRes();
     void setCurrTempPath(QString tempPath);
     QString getCurrTempPath() const;
@@ -152,6 +154,7 @@ private:
     ST_Loc signatureInfo;
     Signatures* signatures = nullptr;
     QVector<Res*> publicRes;
+    QVector<Res*> ownedRes; // owned; also listed in publicRes
     int pageImgCount = 0;
     QString filePath;
     QString currTempPath;

@@ -1,6 +1,7 @@
 #include "doctable.h"
 
 #include "docblock.h"
+#include "tablesettingdialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -60,7 +61,6 @@ void DocTable::initAction()
     splitCellsAction = new QAction(tr("Split Cells"), this);
     delRowAction = new QAction(tr("delete row"), this);
     delColAction = new QAction(tr("delete column"), this);
-    // The table dialog connects this when it is built.
     tableSettingAction = new QAction(tr("table setting"), this);
 }
 
@@ -82,6 +82,7 @@ void DocTable::initConnection()
     connect(splitCellsAction, &QAction::triggered, this, &DocTable::splitCells);
     connect(delRowAction, &QAction::triggered, this, &DocTable::delRow);
     connect(delColAction, &QAction::triggered, this, &DocTable::delCol);
+    connect(tableSettingAction, &QAction::triggered, this, &DocTable::tableSetting);
     connect(this, &QTextEdit::textChanged, this, &DocTable::blockSizeChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &DocTable::checkCursorInTable);
 }
@@ -117,6 +118,11 @@ QVector<QTextLength> DocTable::getColumnWidth() const
 QTextTable* DocTable::getTable() const
 {
     return table;
+}
+
+bool DocTable::isDefaultStyle() const
+{
+    return defaultStyle;
 }
 
 QMenu* DocTable::getMenu()
@@ -169,6 +175,14 @@ void DocTable::updateStyle()
     QTextTableFormat format = table->format();
     format.setColumnWidthConstraints(columnWidths);
     table->setFormat(format);
+}
+
+void DocTable::tableSetting()
+{
+    // Nothing of this table is touched after exec: it may have been deleted meanwhile.
+    TableSettingDialog* dialog = TableSettingDialog::getInstance();
+    dialog->init(this);
+    dialog->exec();
 }
 
 void DocTable::setBlock(DocBlock* block)

@@ -26,6 +26,8 @@ public:
     QVector<QTextLength> getColumnWidth() const;
     QMenu* getMenu() override;
     QTextTable* getTable() const;
+    // The value last given to setDefaultStyle.
+    bool isDefaultStyle() const;
 
 public slots:
     void setTable(int rows, int columns);
@@ -47,6 +49,7 @@ public slots:
     void delRow();
     void delCol();
     void updateStyle();
+    void tableSetting();
 
 signals:
     void signals_currentTable(DocTable* table);

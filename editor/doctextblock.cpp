@@ -4,6 +4,8 @@
 #include "doclayer.h"
 #include "docpage.h"
 #include "docpassage.h"
+#include "fontsettingdialog.h"
+#include "paragraphformatdialog.h"
 #include "settextblodcmd.h"
 
 #include <QAction>
@@ -115,9 +117,8 @@ void DocTextBlock::initAcitons()
                             static_cast<void (DocTextBlock::*)()>(&DocTextBlock::setTextColor));
     for (QAction* action : {boldAction, underlineAction, italicAction, colorAction})
         action->setPriority(QAction::LowPriority);
-    // The paragraph and font dialogs connect these when they are built.
-    paragraphAction = newAction(QStringLiteral("段落"), nullptr);
-    fontDialogAction = newAction(QStringLiteral("字体窗口测试"), nullptr);
+    paragraphAction = newAction(QStringLiteral("段落"), &DocTextBlock::textParagraph);
+    fontDialogAction = newAction(QStringLiteral("字体窗口测试"), &DocTextBlock::customFontDialog);
 }
 
 void DocTextBlock::initNotUseInSun()
@@ -354,6 +355,13 @@ void DocTextBlock::setCharFormatOnSelection(QTextCharFormat& format)
     setTextCursor(cursor);
 }
 
+void DocTextBlock::mergeCharFormatOnSelection(QTextCharFormat& format)
+{
+    QTextCursor cursor = textCursor();
+    cursor.mergeCharFormat(format);
+    setTextCursor(cursor);
+}
+
 void DocTextBlock::serCharFormatOnSelection(QTextCursor& cursor, QTextCharFormat& format)
 {
     cursor.setCharFormat(format);
@@ -395,6 +403,23 @@ void DocTextBlock::setFont(QString fontName)
     font.setFamily(fontName);
     format.setFont(font);
     mergeFormatOnWordOrSelection(cursor, format);
+}
+
+void DocTextBlock::textParagraph()
+{
+    // Nothing of this block is touched after exec: it may have been deleted meanwhile.
+    ParagraphFormatDialog* dialog = ParagraphFormatDialog::getInstance();
+    QTextBlockFormat format = textCursor().blockFormat();
+    dialog->init(format, this);
+    dialog->exec();
+}
+
+void DocTextBlock::customFontDialog()
+{
+    // Nothing of this block is touched after exec: it may have been deleted meanwhile.
+    FontSettingDialog* dialog = FontSettingDialog::getInstance();
+    dialog->init(this);
+    dialog->exec();
 }
 
 void DocTextBlock::checkCurrentFormat()

@@ -58,12 +58,16 @@ public slots:
     void setCharFormatOnWordOrSelection(const QTextCharFormat& format);
     void setCharFormatOnWordOrSelection(QTextCursor& cursor, const QTextCharFormat& format);
     void setCharFormatOnSelection(QTextCharFormat& format);
+    // Only the properties the format holds change; a mixed selection keeps the rest of its runs.
+    void mergeCharFormatOnSelection(QTextCharFormat& format);
     void serCharFormatOnSelection(QTextCursor& cursor, QTextCharFormat& format);
     void setTextBlockFormat(QTextBlockFormat& format);
     void setTextBlockFormat(QTextCursor& cursor, QTextBlockFormat& format);
     void setFont(QFont font);
     void setFont(QTextCursor& cursor, QFont font);
     void setFont(QString fontName);
+    void textParagraph();
+    void customFontDialog();
 
 signals:
     void signals_remove(DocTextBlock* textBlock);

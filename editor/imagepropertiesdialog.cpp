@@ -104,14 +104,15 @@ void ImagePropertiesDialog::init(DocImageBlock* image)
     ui->HeightInPercentage->setValue(percent(height, naturalHeight));
     locked = image->isWidthHeightRatioLocked();
     ui->LockRatio->setChecked(locked);
-    connect(this, &ImagePropertiesDialog::changeImageProperties, image, &DocImageBlock::imagePropertiesChanged);
+    propertiesSent = connect(this, &ImagePropertiesDialog::changeImageProperties, image,
+                             &DocImageBlock::imagePropertiesChanged);
 }
 
 void ImagePropertiesDialog::forgetImage()
 {
     // The picture may be half destroyed here (QWidget announces its end early), so it is not asked for.
     disconnect(imageGone);
-    disconnect(this, &ImagePropertiesDialog::changeImageProperties, nullptr, nullptr);
+    disconnect(propertiesSent);
     image = nullptr;
 }
 

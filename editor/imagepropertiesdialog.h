@@ -56,6 +56,7 @@ private:
     Ui::ImagePropertiesDialog* ui;
     QPointer<DocImageBlock> image;
     QMetaObject::Connection imageGone;
+    QMetaObject::Connection propertiesSent;
     double naturalWidth = 0; // mm
     double naturalHeight = 0;
     double pageWidth = 0;

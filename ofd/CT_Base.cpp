@@ -22,7 +22,7 @@ void CT_Base::setID(ST_ID id, ID_Table *table)
     table->registerItem(taken ? int(qint64(key) + 1) : key, this);
 }
 
-int CT_Base::hasID(ST_ID id, ID_Table *table)
+int CT_Base::hasID(ST_ID id, const ID_Table *table)
 {
     qint64 n = int(id.id);
     while (table && table->contains(int(n)))

@@ -31,7 +31,7 @@ public:
     // Stores id and registers the object under it, or under id + 1 when id is taken.
     void setID(ST_ID id, ID_Table *table);
     // The first ID at or above id that table does not hold.
-    static int hasID(ST_ID id, ID_Table *table);
+    static int hasID(ST_ID id, const ID_Table *table);
 
     ST_ID ID;
 

@@ -43,3 +43,13 @@ int ID_Table::size() const
 {
     return items.size();
 }
+
+int ID_Table::nextFreeId() const
+{
+    return CT_Base::hasID(ST_ID(qint64(items.size()) + 1, false), this);
+}
+
+int ID_Table::largestId() const
+{
+    return items.isEmpty() ? 0 : qMax(0, items.lastKey());
+}

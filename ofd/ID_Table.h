@@ -24,6 +24,10 @@ public:
     // The smallest key of object, or 0 when it is not registered.
     int key(CT_Base *object) const;
     int size() const;
+    // The first ID at or above size() + 1 that is free: the ID a new object of the document takes.
+    int nextFreeId() const;
+    // The largest registered ID, or 0 when none is.
+    int largestId() const;
 
 private:
     struct Entry

@@ -7,90 +7,15 @@
 
 #include "CT_DocInfo.h"
 #include "CT_SealData.h"
+#include "FormShot.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QtTest>
 
 namespace {
-QString shotFolder()
-{
-    return QCoreApplication::applicationDirPath() + "/shots";
-}
-
-bool isChinese(QChar c)
-{
-    return c.script() == QChar::Script_Han || (c.unicode() >= 0x3000 && c.unicode() <= 0x303f)
-           || (c.unicode() >= 0xff00 && c.unicode() <= 0xffef);
-}
-
-QImage rendered(const QString& text, const QFont& font)
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, text);
-    return image;
-}
-
-QString shownText(const QString& text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
-// Every text a widget shows, with the font it is drawn in.
-QList<QPair<QString, QFont>> texts(const QWidget& top)
-{
-    QList<QPair<QString, QFont>> found;
-    for (const QWidget* widget : top.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&top))
-            continue;
-        if (auto* label = qobject_cast<const QLabel*>(widget))
-            found << qMakePair(shownText(label->text()), label->font());
-        else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-            found << qMakePair(button->text(), button->font());
-        else if (auto* group = qobject_cast<const QGroupBox*>(widget))
-            found << qMakePair(group->title(), group->font());
-        else if (auto* edit = qobject_cast<const QLineEdit*>(widget))
-            found << qMakePair(edit->text(), edit->font());
-        else if (auto* textEdit = qobject_cast<const QTextEdit*>(widget))
-            found << qMakePair(textEdit->toPlainText(), textEdit->font());
-        else if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
-            for (int i = 0; i < tabs->count(); ++i)
-                found << qMakePair(tabs->tabText(i), tabs->font());
-    }
-    return found;
-}
-
-// A missing glyph draws as the same box as the unassigned U+0378.
-QStringList missingGlyphs(const QWidget& top)
-{
-    QStringList missing;
-    for (const auto& [text, font] : texts(top)) {
-        const QImage box = rendered(QString(QChar(0x0378)), font);
-        for (QChar c : text)
-            if (isChinese(c) && rendered(QString(c), font) == box)
-                missing << QString(c) + " in \"" + text + "\"";
-    }
-    return missing;
-}
-
 QImage pathPicture()
 {
     PathThread worker;
@@ -123,17 +48,17 @@ private:
 
 void TestEditorModuleShots::initTestCase()
 {
-    QVERIFY(QDir().mkpath(shotFolder()));
+    QVERIFY(QDir().mkpath(FormShot::shotFolder()));
 }
 
 void TestEditorModuleShots::shoot(QDialog& dialog, const QString& name)
 {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QStringList missing = missingGlyphs(dialog);
+    const QStringList missing = FormShot::missingGlyphs(dialog);
     QVERIFY2(missing.isEmpty(), qPrintable(name + ": " + missing.join(", ")));
-    const QString path = shotFolder() + "/" + name + ".png";
-    QVERIFY(dialog.grab().save(path));
+    const QString path = FormShot::save(dialog, name);
+    QVERIFY(!path.isEmpty());
     qInfo("picture written to %s", qPrintable(path));
     dialog.hide();
 }
@@ -174,7 +99,7 @@ void TestEditorModuleShots::shots()
 
     const QImage path = pathPicture();
     QVERIFY(!path.isNull());
-    const QString file = shotFolder() + "/path-picture.png";
+    const QString file = FormShot::shotFolder() + "/path-picture.png";
     QVERIFY(path.save(file));
     qInfo("picture written to %s", qPrintable(file));
 }

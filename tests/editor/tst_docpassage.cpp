@@ -6,6 +6,7 @@
 #include "doclayer.h"
 #include "docpage.h"
 #include "docpassage.h"
+#include "pagedialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -382,7 +383,13 @@ void TestDocPassage::pageMenuEntries()
     QCOMPARE(passage->getPages()->size(), 5);
     QCOMPARE(passage->getPageIndex(middle), 2);
     QVERIFY(passage->getPage(3) != middle);
+    bool pageDialogOpened = false;
+    answerModals({[&](QWidget* modal) {
+        pageDialogOpened = modal == PageDialog::getInstance();
+        QMetaObject::invokeMethod(modal, "reject");
+    }});
     actionNamed(menu, QStringLiteral("页设置"))->trigger();
+    QVERIFY(pageDialogOpened);
     actionNamed(middle->getMenu(none), QStringLiteral("删除这页"))->trigger();
     QCOMPARE(passage->getPages()->size(), 4);
     QVERIFY(!passage->getPages()->contains(middle));

@@ -190,6 +190,8 @@ void TestImagePropertiesDialog::secondTargetLeavesTheFirst()
     const QRectF odd(10.5, 20.25, 200.5, 99.75);
     DocImageBlock* a = picture(odd);
     DocImageBlock* b = picture(QRectF(0, 0, 200, 150));
+    // A listener of the dialog's own keeps hearing it across targets.
+    QSignalSpy sent(ImagePropertiesDialog::getInstance(), &ImagePropertiesDialog::changeImageProperties);
     whenOpen([](QWidget* dialog) { finish(dialog, QStringLiteral("cancel")); });
     a->setImageProperties();
     whenOpen([&](QWidget* dialog) {
@@ -200,6 +202,7 @@ void TestImagePropertiesDialog::secondTargetLeavesTheFirst()
     b->setImageProperties();
     QCOMPARE(QRectF(a->getBlock()->pos(), a->getBlock()->size()), odd);
     QCOMPARE(b->getBlock()->pos(), QPointF(79, 0));
+    QCOMPARE(sent.count(), 1);
 }
 
 QTEST_MAIN(TestImagePropertiesDialog)

@@ -18,6 +18,8 @@ private slots:
     void setID_data();
     void setID();
     void setIDWithoutTable();
+    void nextFreeId_data();
+    void nextFreeId();
     void typedLookup();
 };
 
@@ -134,6 +136,33 @@ void TestIdTable::setIDWithoutTable()
     QCOMPARE(font.ID.isNull, true);
     QCOMPARE(font.ID.id, qint64(0));
     QCOMPARE(CT_Base::hasID(ST_ID(12, false), nullptr), 12);
+}
+
+void TestIdTable::nextFreeId_data()
+{
+    QTest::addColumn<Keys>("held");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("largest");
+    QTest::newRow("empty") << Keys() << 1 << 0;
+    QTest::newRow("dense") << Keys{1, 2, 3} << 4 << 3;
+    QTest::newRow("gaps") << Keys{2, 4, 7} << 5 << 7;
+    QTest::newRow("size + 1 taken") << Keys{1, 3, 4, 5} << 6 << 5;
+    QTest::newRow("only a zero key") << Keys{0} << 2 << 0;
+    QTest::newRow("negative keys") << Keys{-5, -1} << 3 << 0;
+}
+
+// New objects take the first free ID from size() + 1 on, so that none shares a key.
+void TestIdTable::nextFreeId()
+{
+    QFETCH(Keys, held);
+    QFETCH(int, next);
+    QFETCH(int, largest);
+    Filled filled(held);
+    QCOMPARE(filled.table.nextFreeId(), next);
+    QCOMPARE(filled.table.largestId(), largest);
+    CT_Font font;
+    font.setID(ST_ID(filled.table.nextFreeId(), false), &filled.table);
+    QCOMPARE(filled.table.getItem(next), &font);
 }
 
 void TestIdTable::typedLookup()
