@@ -64,7 +64,8 @@ int GetEccXY(const char *key, int keyLen, unsigned char *x, int *xLen, unsigned 
 /* Certificate chains: the certificate first, then each issuer fetched from the caIssuers http(s)
  * address of the previous certificate's authority information access (30 s per download), up to
  * the first self-issued certificate, at most 16 certificates and never one twice. Failed downloads
- * only end the walk. Nothing is cached: every call downloads again.
+ * only end the walk. Every call downloads again, unless the thread holds an IssuerDownloads
+ * (common/Ostrel/IssuerDownloads.h), which keeps each address's answer while it lives.
  *
  * GetCertChain: 0 the chain's length is set, and the chain written when it fits (a too small or
  * null buffer is a size query that still downloads); 1 certificate unreadable or conversion

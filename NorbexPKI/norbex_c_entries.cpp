@@ -2,6 +2,8 @@
 
 #include "common/CurlSingleton.h"
 #include "common/Ostrel/CertificateVerify.h"
+#include "common/Ostrel/CrlOpenssl.h"
+#include "common/Ostrel/OcspOpenssl.h"
 #include "common/Ostrel/OpensslUtil.h"
 #include "common/Ostrel/TrustedRoots.h"
 #include "common/TrustSettings.h"
@@ -54,4 +56,42 @@ STACK_OF(X509) *norbex_trusted_roots(void)
 char *norbex_trusted_roots_stamp(void)
 {
     return strdup(TrustedRoots::stamp(TrustSettings::rootFolders()).c_str());
+}
+
+namespace {
+
+// Points the thread's OCSP diagnostics at a stream while it lives.
+class OcspDiagnostics
+{
+public:
+    explicit OcspDiagnostics(BIO *sink) : m_saved(OCSP::bio_err) { OCSP::bio_err = sink; }
+    ~OcspDiagnostics() { OCSP::bio_err = m_saved; }
+    OcspDiagnostics(const OcspDiagnostics &) = delete;
+    OcspDiagnostics &operator=(const OcspDiagnostics &) = delete;
+
+private:
+    BIO *m_saved;
+};
+
+} // namespace
+
+OCSP_RESPONSE *norbex_ocsp_process_responder(OCSP_REQUEST *req, const char *host, const char *path, const char *port,
+                                             int use_tls, STACK_OF(CONF_VALUE) *headers, int timeout, int64_t deadline,
+                                             BIO *diagnostics)
+{
+    OcspDiagnostics sink(diagnostics);
+    return OCSP::process_responder(req, host, path, port, use_tls, headers, timeout, deadline);
+}
+
+OCSP_RESPONSE *norbex_ocsp_query_responder(BIO *connection, const char *host, const char *path,
+                                           STACK_OF(CONF_VALUE) *headers, OCSP_REQUEST *req, int timeout,
+                                           int64_t deadline, BIO *diagnostics)
+{
+    OcspDiagnostics sink(diagnostics);
+    return OCSP::query_responder(connection, host, path, headers, req, timeout, deadline);
+}
+
+X509_CRL *norbex_load_crl(const char *data, int length)
+{
+    return CRL::load_crl(data, length);
 }

@@ -2,6 +2,8 @@
 #define NORBEX_C_ENTRIES_H
 
 #include <openssl/asn1.h>
+#include <openssl/conf.h>
+#include <openssl/ocsp.h>
 #include <openssl/x509_vfy.h>
 
 #include <stdint.h>
@@ -38,6 +40,19 @@ int norbex_curl_init(void);
 /* OpensslUtil::OpenSSLInit: the crypto library's start-up with the GM objects and the legacy and
  * default providers, once per process. */
 void norbex_openssl_init(void);
+
+/* OCSP::process_responder and OCSP::query_responder: the OCSP exchange with its waits of at most
+ * timeout seconds (-1 blocks), each also ended by deadline (milliseconds of CLOCK_MONOTONIC, 0
+ * none); their diagnostics go to the calling thread's diagnostics stream while they run (none:
+ * dropped). The response, or null. */
+OCSP_RESPONSE *norbex_ocsp_process_responder(OCSP_REQUEST *req, const char *host, const char *path, const char *port,
+	int use_tls, STACK_OF(CONF_VALUE) *headers, int timeout, int64_t deadline, BIO *diagnostics);
+OCSP_RESPONSE *norbex_ocsp_query_responder(BIO *connection, const char *host, const char *path,
+	STACK_OF(CONF_VALUE) *headers, OCSP_REQUEST *req, int timeout, int64_t deadline, BIO *diagnostics);
+
+/* CRL::load_crl: a CRL from length bytes, or from the file named by data when length is 0; DER,
+ * then PEM. Null on failure. */
+X509_CRL *norbex_load_crl(const char *data, int length);
 
 #ifdef __cplusplus
 }

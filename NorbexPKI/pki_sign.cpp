@@ -1,5 +1,6 @@
 #include "NorbexPKI.h"
 
+#include "common/Ostrel/CertificateKeys.h"
 #include "common/Ostrel/CertificateOpenssl.h"
 #include "common/Ostrel/CertificatePublicKey.h"
 #include "common/Ostrel/OpensslPtr.h"
@@ -17,17 +18,24 @@ const EVP_MD *mdOf(unsigned int selector)
     return selector <= highestSelector ? GetMd(int(selector)) : nullptr;
 }
 
-// The certificate's public key: 0, or 4 when the certificate is unreadable, 5 when it has no key.
+// The certificate's public key, decoded once for certificates verified with again and again:
+// 0, or 4 when the certificate is unreadable, 5 when it has no key.
 int certificateKey(const char *cert, int certLen, EvpPkeyPtr *key)
 {
-    key->reset(CertificatePublicKey::readSm2(cert, certLen));
+    key->reset(CertificateKeys::find(cert, certLen));
     if (*key)
         return 0;
-    X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
-    if (!x509)
-        return 4;
-    key->reset(X509_get_pubkey(x509.get()));
-    return *key ? 0 : 5;
+    key->reset(CertificatePublicKey::readSm2(cert, certLen));
+    if (!*key) {
+        X509Ptr x509(CERTIFICATE::load_cert(cert, certLen, nullptr));
+        if (!x509)
+            return 4;
+        key->reset(X509_get_pubkey(x509.get()));
+    }
+    if (!*key)
+        return 5;
+    CertificateKeys::keep(cert, certLen, key->get());
+    return 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CT_SealData.h"
 #include "CertDetailInfo.h"
+#include "FileDigests.h"
 #include "NorbexPKI.h"
 #include "SealCertificates.h"
 #include "SealChecks.h"
@@ -267,6 +268,12 @@ long SealDo::GetGMSealImgData(const QString &path, unsigned char *buffer, long *
 }
 
 QByteArray SealDo::DigestFile(const QString &path, int selector)
+{
+    FileDigests *digests = FileDigests::current();
+    return digests ? digests->digest(path, selector) : DigestFileNow(path, selector);
+}
+
+QByteArray SealDo::DigestFileNow(const QString &path, int selector)
 {
     if (path.isEmpty())
         return kDigestError;

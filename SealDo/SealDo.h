@@ -49,7 +49,10 @@ public:
     // read or decoded touches neither output.
     static long GetGMSealImgData(const QString &path, unsigned char *buffer, long *count);
     // Base64 text of the file's digest (hash selectors of the PKI interface), or "DigestFile err".
+    // While a FileDigests lives on the thread, an unchanged file is digested once.
     static QByteArray DigestFile(const QString &path, int selector);
+    // The same, always reading the file.
+    static QByteArray DigestFileNow(const QString &path, int selector);
     // The whole file in a new zero-terminated buffer from malloc, which the caller frees.
     static bool File2Buff(const char *path, unsigned char **buffer, unsigned long *length);
     // Creates or truncates the file; false when it cannot be opened or written completely.

@@ -5,6 +5,7 @@
 #include "doclayer.h"
 #include "docpage.h"
 #include "docpathblock.h"
+#include "docsealblock.h"
 #include "doctable.h"
 #include "doctextblock.h"
 
@@ -198,6 +199,15 @@ void DocBlock::setWidget(DocPathBlock* pathBlock)
     setWidget(static_cast<QWidget*>(pathBlock));
 }
 
+void DocBlock::setWidget(DocSealBlock* SealBlock)
+{
+    if (!SealBlock)
+        return;
+    SealBlock->setBlock(this);
+    sealBlock = SealBlock;
+    setWidget(static_cast<QWidget*>(SealBlock));
+}
+
 bool DocBlock::isTextBlock() const
 {
     return textBlock;
@@ -211,6 +221,11 @@ bool DocBlock::isImageBlock() const
 bool DocBlock::isPathBlock() const
 {
     return pathBlock;
+}
+
+bool DocBlock::isSealBlock() const
+{
+    return sealBlock;
 }
 
 bool DocBlock::isTableBlock() const
@@ -231,6 +246,11 @@ DocImageBlock* DocBlock::getImageBlock() const
 DocPathBlock* DocBlock::getPathBlock() const
 {
     return pathBlock;
+}
+
+DocSealBlock* DocBlock::getSealBlock() const
+{
+    return sealBlock;
 }
 
 DocTable* DocBlock::getTableBlock() const
@@ -283,6 +303,9 @@ QMenu* DocBlock::getMenu()
     foregroundAction->setChecked(current == DocPage::Foreground);
     bodyAction->setChecked(current == DocPage::Body);
     backgroundAction->setChecked(current == DocPage::Background);
+    // A seal's menu is the frame's whole menu.
+    if (sealBlock)
+        return sealBlock->getMenu();
     QMenu* content = nullptr;
     if (textBlock)
         content = textBlock->getMenu();

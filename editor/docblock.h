@@ -10,6 +10,7 @@ class DocImageBlock;
 class DocLayer;
 class DocPassage;
 class DocPathBlock;
+class DocSealBlock;
 class DocTable;
 class DocTextBlock;
 class QAction;
@@ -45,10 +46,12 @@ public:
     bool isTextBlock() const;
     bool isImageBlock() const;
     bool isPathBlock() const;
+    bool isSealBlock() const;
     bool isTableBlock() const;
     DocTextBlock* getTextBlock() const;
     DocImageBlock* getImageBlock() const;
     DocPathBlock* getPathBlock() const;
+    DocSealBlock* getSealBlock() const;
     DocTable* getTableBlock() const;
     // Opens the size and position dialog on this frame.
     void sizeAndPositionDialog();
@@ -69,6 +72,7 @@ public slots:
     void setWidget(DocImageBlock* imageBlock);
     void setWidget(DocTable* table);
     void setWidget(DocPathBlock* pathBlock);
+    void setWidget(DocSealBlock* SealBlock);
     void setShowBoundaryBox(bool flag);
     // Whether a focused frame paints its resize grip; off while the page is rendered as a picture.
     void setFocusMarksShown(bool shown);
@@ -119,6 +123,7 @@ private:
     DocImageBlock* imageBlock = nullptr; // content, owned by the proxy
     DocPathBlock* pathBlock = nullptr;   // content, owned by the proxy
     DocTable* table = nullptr;           // content, owned by the proxy
+    DocSealBlock* sealBlock = nullptr;   // content, owned by the proxy
 };
 
 #endif

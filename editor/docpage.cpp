@@ -1,12 +1,27 @@
 #include "docpage.h"
 
+#include "CT_Reference.h"
+#include "CT_SealData.h"
+#include "CT_Signature.h"
+#include "CT_SignedInfo.h"
+#include "CT_StampAnnot.h"
+#include "Exception.h"
+#include "PackagePath.h"
+#include "References.h"
+#include "SealDo.h"
+#include "SealParamsScope.h"
+#include "SecretText.h"
+#include "Signature.h"
+#include "Signatures.h"
 #include "UnitTool.h"
+#include "doc_ofdconvertor.h"
 #include "docblock.h"
 #include "docimageblock.h"
 #include "doclayer.h"
 #include "docpagescene.h"
 #include "docpassage.h"
 #include "docpathblock.h"
+#include "docsealblock.h"
 #include "doctable.h"
 #include "doctextblock.h"
 #include "tempcanvas.h"
@@ -15,7 +30,9 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,8 +40,12 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "packagesnapshot.h"
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
 namespace {
 const double kA4Width = 210;
@@ -35,7 +56,54 @@ const double kBackgroundZ = -1000;
 const double kCanvasZ = 2000;
 const double kTableShare = 0.8;
 const double kMinimumImageSide = 5;
-enum DrawnContent { DrawnText = 0, DrawnTable = 2 };
+enum DrawnContent { DrawnText = 0, DrawnTable = 2, DrawnSeal = 3 };
+const QString kSealMaker = QStringLiteral("Varnel技术");
+const double kLargeSealShare = 0.8;
+// Results of a placement that fails before the seal engine signs.
+const long kNoPackage = 3;
+const long kWriteFailed = 4;
+const long kRefused = 5;
+const long kNoPicture = 6;
+
+// The seal's names, dates and check, one line each.
+QString sealTip(const CT_SealData& record, QString signedAt)
+{
+    const QString name = record.sealName.isEmpty() ? QStringLiteral("kongkong") : record.sealName;
+    const QString check =
+        record.docChanged ? QStringLiteral("文件盖章后文件更改过！") : QStringLiteral("文件盖章后没有更改过！");
+    return QStringLiteral("印章名字：") + name + QStringLiteral("\n印章创建时间：") + record.makeDate
+           + QStringLiteral("\n印章有效起始时间：") + record.validFrom + QStringLiteral("\n印章有效终止时间：")
+           + record.validTo + QStringLiteral("\n\n签章盖章时间：") + signedAt.replace(QLatin1Char('T'), QLatin1Char(' '))
+           + QLatin1Char('\n') + check;
+}
+
+QString untilZero(const QByteArray& text)
+{
+    return QString::fromLatin1(text.constData());
+}
+
+// What a placement may change in the passage, put back unless it is kept.
+struct PassageSeals
+{
+    explicit PassageSeals(DocPassage& passage)
+        : passage(passage), list(passage.getSignatures()),
+          count(list ? list->SignatureEntries->size() : 0), location(passage.getSignatureInfo())
+    {
+    }
+    void restore() const
+    {
+        if (passage.getSignatures() != list)
+            passage.keepSignatures(nullptr);
+        passage.addSignatures(list);
+        while (list && list->SignatureEntries->size() > count)
+            delete list->SignatureEntries->takeLast();
+        passage.setSignatureInfo(location);
+    }
+    DocPassage& passage;
+    Signatures* list;
+    int count;
+    ST_Loc location;
+};
 
 // A zoomed length in whole pixels, held to what a widget can take; the tolerance keeps a zoom that
 // came back to 1 through several steps from losing a pixel.
@@ -76,7 +144,9 @@ DocPage::~DocPage()
     delete insertMenu;
     delete pageMenu;
     delete insertBlockInfo;
+    clearSealDatas();
     delete sealDatas;
+    SecretText::wipe(pin);
 }
 
 void DocPage::build(double width, double height, double scale)
@@ -340,6 +410,8 @@ void DocPage::relayBlockSignals(DocBlock* block)
                 unique);
     } else if (DocPathBlock* path = block->getPathBlock()) {
         connect(path, &DocPathBlock::signals_currrentPathBlock, passage, &DocPassage::signals_currentPathBlock, unique);
+    } else if (DocSealBlock* seal = block->getSealBlock()) {
+        connect(seal, &DocSealBlock::signals_currrentSealBlock, passage, &DocPassage::signals_currentSealBlock, unique);
     }
 }
 
@@ -595,8 +667,14 @@ DocBlock* DocPage::frameAt(const QPointF& point) const
 void DocPage::mousePressEvent(QMouseEvent* event)
 {
     const QPointF pointer = mapToScene(event->pos());
-    if (blockFlag == PlacingSeal)
+    if (blockFlag == PlacingSeal) {
+        if (insertInfo().blockType == DrawnSeal && addSeal(pointer) != 0) {
+            blockFlag = Idle;
+            viewport()->setCursor(Qt::ArrowCursor);
+            return;
+        }
         finishSealPlacing();
+    }
     if (drawModel)
         canvas->doPressEvent(pointer);
     if (!editedAble)
@@ -666,6 +744,9 @@ void DocPage::mouseMoveEvent(QMouseEvent* event)
         resizeImageFrame();
     } else if (blockFlag == Idle) {
         startPos = pointer;
+        DocBlock* frame = frameAt(pointer);
+        if (frame && frame->isSealBlock())
+            GetCurrentSealData(frame, startPos);
     }
 }
 
@@ -749,4 +830,257 @@ void DocPage::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(QPen(Qt::blue));
     painter.drawRect(UnitTool::getBox(mapFromScene(startPos), mapFromScene(currentPos)));
+}
+
+QString DocPage::GetSealImg(QString picturePath, QString sealFile)
+{
+    CT_SealData record(QString(), 0, 0, picturePath, QString(), QString(), QString(), QByteArray(), QByteArray(),
+                       QString(), 0, 0, QString(), QString(), QByteArray());
+    SealDo seal;
+    {
+        const SealParamsScope params(seal);
+        qDebug() << "sealdata TempPath" << sealFile;
+        SealDo::GetSealFilePath(sealFile, &record);
+    }
+    sealPath = sealFile;
+    return record.picPath;
+}
+
+void DocPage::GetSignCert(QString path)
+{
+    certPath = path;
+}
+
+long DocPage::LoginCert()
+{
+    SealDo seal;
+    seal.setSealPathFile(sealPath);
+    seal.setSignCertPathFile(certPath);
+    bool accepted = false;
+    QString typed = QInputDialog::getText(nullptr, QStringLiteral("证书PIN码输入"), QStringLiteral("请输入证书PIN码"),
+                                          QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return -6;
+    if (typed.isEmpty()) {
+        QMessageBox::information(nullptr, QStringLiteral("错误提示"), QStringLiteral("证书PIN码为空！"), QMessageBox::Ok);
+        return 1;
+    }
+    const long result = seal.Logon(typed);
+    SecretText::wipe(pin);
+    // A copy of its own, so that wiping it later reaches the only storage it has.
+    pin = QString(typed.constData(), typed.size());
+    SecretText::wipe(typed);
+    return result;
+}
+
+int DocPage::GetHashAlgorithm(QString name)
+{
+    return DocSealBlock::GetHashAlgorithm(name);
+}
+
+int DocPage::VerifyAllFileHash(References* references)
+{
+    if (!references || !references->ReferenceList)
+        return 1;
+    const int selector = GetHashAlgorithm(references->CheckMethod);
+    for (const CT_Reference* reference : *references->ReferenceList) {
+        if (!reference)
+            return 1;
+        const QString path = reference->FileRef.absolutePath;
+        // The list changes with every seal, so it is never part of the check.
+        if (path.lastIndexOf(QLatin1String("/Signatures.xml")) > 0)
+            continue;
+        const QByteArray digest = SealDo::DigestFile(path, selector);
+        qDebug() << "DigestFile = " << digest;
+        if (untilZero(digest) != reference->CheckValue)
+            return 1;
+    }
+    return 0;
+}
+
+const Signature* DocPage::signatureOnPage(const CT_Signature* entry) const
+{
+    const Signature* signature =
+        entry && entry->SignatureList && !entry->SignatureList->isEmpty() ? entry->SignatureList->first() : nullptr;
+    const CT_StampAnnot* stamp = signature && signature->SignedInfo ? signature->SignedInfo->StampAnnot : nullptr;
+    if (!stamp || stamp->PageRef.isNull || stamp->PageRef.id != pageNo)
+        return nullptr;
+    return signature;
+}
+
+bool DocPage::sealHit(const Signature& signature, QPointF point) const
+{
+    const ST_Box& box = signature.SignedInfo->StampAnnot->Boundary;
+    const int left = UnitTool::mmToPixel(box.x);
+    const int right = UnitTool::mmToPixel(box.x + box.width);
+    const int top = UnitTool::mmToPixel(box.y);
+    const int bottom = UnitTool::mmToPixel(box.y + box.height);
+    return left < point.x() && point.x() < right && top < point.y() && point.y() < bottom;
+}
+
+CT_SealData* DocPage::sealRecord(const Signature& signature, bool checkFiles)
+{
+    auto* record = new CT_SealData(QString(), 0, 0, QString(), QString(), QString(), QString(), QByteArray(),
+                                   QByteArray(), QString(), 0, 0, QString(), QString(), QByteArray());
+    CT_SignedInfo* info = signature.SignedInfo;
+    if (checkFiles)
+        record->docChanged = VerifyAllFileHash(info ? info->References : nullptr) != 0;
+    record->setSignedInfo(info);
+    DocSealBlock::readSignedValue(signature.SignedValue.absolutePath, record);
+    return record;
+}
+
+void DocPage::clearSealDatas()
+{
+    qDeleteAll(*sealDatas);
+    sealDatas->clear();
+}
+
+QVector<CT_SealData*>* DocPage::GetALLSealData()
+{
+    const Signatures* signatures = passage ? passage->getSignatures() : nullptr;
+    if (!signatures)
+        return sealDatas;
+    clearSealDatas();
+    for (const CT_Signature* entry : *signatures->SignatureEntries) {
+        if (const Signature* signature = signatureOnPage(entry))
+            sealDatas->append(sealRecord(*signature, true));
+    }
+    return sealDatas;
+}
+
+void DocPage::GetCurrentSealData(DocBlock* block, QPointF point)
+{
+    const Signatures* signatures = passage ? passage->getSignatures() : nullptr;
+    if (!signatures)
+        return;
+    for (const CT_Signature* entry : *signatures->SignatureEntries) {
+        const Signature* signature = signatureOnPage(entry);
+        if (!signature || !sealHit(*signature, point))
+            continue;
+        const std::unique_ptr<CT_SealData> record(sealRecord(*signature, true));
+        const QString info = sealTip(*record, signature->SignedInfo->SignatureDateTime);
+        if (!record->picPath.isEmpty())
+            QFile::remove(record->picPath);
+        qDebug() << "info" << info;
+        block->setToolTip(info);
+    }
+}
+
+void DocPage::GetPointSealData()
+{
+    const Signatures* signatures = passage ? passage->getSignatures() : nullptr;
+    if (!signatures)
+        return;
+    for (const CT_Signature* entry : *signatures->SignatureEntries) {
+        const Signature* signature = signatureOnPage(entry);
+        if (signature && sealHit(*signature, startPos))
+            emit signals_currentSealDataBlock(sealRecord(*signature, false));
+    }
+}
+
+void DocPage::GetSelectSignature(DocPage* page)
+{
+    const std::unique_ptr<QVector<DocBlock*>> frames(page->getBodyLayer()->getBlocks());
+    for (DocBlock* frame : *frames) {
+        if (frame->isSealBlock())
+            frame->getSealBlock();
+    }
+}
+
+void DocPage::GetCertInfos(QString cert, long length, CertDetailInfo_st& info)
+{
+    if (!cert.isEmpty())
+        SealDo::getCertInfo(cert, length, info);
+}
+
+void DocPage::deleteCertDetail(CertDetailInfo_st& info)
+{
+    SealDo::UndeleteCertDetail(info);
+}
+
+long DocPage::VerifyCertsValiditys(QString cert, long length)
+{
+    if (cert.isEmpty())
+        return -2;
+    return SealDo::VerifyCertsValidity(cert, int(length));
+}
+
+long DocPage::addSeal(QPointF qpoint)
+{
+    if (!passage || PackagePath::findRoot(passage->getCurrTempPath()).isEmpty()) {
+        qWarning() << "No package to seal in the working folder";
+        return kNoPackage;
+    }
+    const PackageSnapshot snapshot(PackagePath::findRoot(passage->getCurrTempPath()));
+    const PassageSeals before(*passage);
+    auto seal = std::make_unique<DocSealBlock>();
+    std::unique_ptr<CT_SealData> record;
+    long result = kRefused;
+    try {
+        result = placeSeal(*seal, qpoint, record);
+    } catch (const Exception& e) {
+        qWarning().noquote() << "Seal refused:" << e.getMessage();
+    } catch (const std::exception& e) {
+        qWarning() << "Seal refused:" << e.what();
+    }
+    if (result != 0) {
+        before.restore();
+        if (!snapshot.restore())
+            qWarning() << "The working folder could not be fully restored";
+        return result;
+    }
+    const CT_Signature* entry = passage->getSignatures()->SignatureEntries->last();
+    seal->setSignedValuePath(entry->SignatureList->first()->SignedValue.absolutePath);
+    auto* frame = new DocBlock;
+    seal->setCT_SealData(record.release());
+    frame->setWidget(seal.release());
+    showSeal(*frame, qpoint);
+    addBlock(frame, Background);
+    return 0;
+}
+
+long DocPage::placeSeal(DocSealBlock& seal, QPointF point, std::unique_ptr<CT_SealData>& record)
+{
+    SealDo sealDo;
+    const SealParamsScope params(sealDo);
+    sealDo.setSealPathFile(sealPath);
+    sealDo.setSignCertPathFile(certPath);
+    sealDo.setPin(pin);
+    const QString refusal = sealDo.SigningRefusal();
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "Seal refused:" << refusal;
+        return kRefused;
+    }
+    if (!seal.Signseal(passage, point, pageNo))
+        return kWriteFailed;
+    auto made = std::make_unique<CT_SealData>(QString(), 0, 0, QString(), QString(), QString(), QString(),
+                                              QByteArray(), QByteArray(), QString(), 0, 0, QString(), QString(),
+                                              QByteArray());
+    const long signedResult = Doc_OFDConvertor::signLastEntry(sealDo, *passage->getSignatures(), *made);
+    const bool shown = signedResult == 0 && !QPixmap(made->picPath).isNull();
+    if (!shown) {
+        if (!made->picPath.isEmpty())
+            QFile::remove(made->picPath);
+        return signedResult != 0 ? signedResult : kNoPicture;
+    }
+    made->sealMaker = kSealMaker;
+    record = std::move(made);
+    return 0;
+}
+
+void DocPage::showSeal(DocBlock& frame, QPointF point)
+{
+    DocSealBlock* seal = frame.getSealBlock();
+    QPixmap picture(seal->getImagePath());
+    seal->addSealIma(picture);
+    const int w = picture.width();
+    const int h = picture.height();
+    // A picture larger than the view is shown at 0.8 of the view, its ratio kept.
+    const double factor =
+        w <= width() && h <= height() ? 1.0 : kLargeSealShare * std::min(double(width()) / w, double(height()) / h);
+    const int shownWidth = int(w * factor);
+    const int shownHeight = int(h * factor);
+    frame.setPos(int(point.x()) - shownWidth / 2, int(point.y()) - shownHeight / 2);
+    frame.resize(shownWidth, shownHeight);
 }

@@ -9,11 +9,18 @@
 #include <QRectF>
 #include <QVector>
 
+#include <memory>
+
 class CT_SealData;
+class CT_Signature;
 class DocBlock;
+class References;
+class Signature;
+struct CertDetailInfo_st;
 class DocTextBlock;
 class DocLayer;
 class DocPassage;
+class DocSealBlock;
 class QAction;
 class QGraphicsProxyWidget;
 class QMenu;
@@ -69,6 +76,25 @@ public:
     BlockFlag getBlockFlag() const;
     QMenu* getMenu(QList<QGraphicsItem*>& items);
 
+    // Seals. The page's seal file, signing certificate (PKCS#12) and PIN, for placing a seal; the
+    // PIN is wiped when replaced and with the page.
+    QString GetSealImg(QString picturePath, QString sealFile);
+    void GetSignCert(QString path);
+    // Asks for the PIN and logs on: -6 cancelled, 1 empty, else the seal engine's answer (0, -5).
+    long LoginCert();
+    static int GetHashAlgorithm(QString name);
+    // 1 when a covered file changed (or there is nothing to check), else 0; the signature list
+    // itself is not checked.
+    static int VerifyAllFileHash(References* references);
+    // The records of the seals on this page, made anew on each call; the page owns them.
+    QVector<CT_SealData*>* GetALLSealData();
+    // The tooltip of `block` for the seals at `point` (scene pixels).
+    void GetCurrentSealData(DocBlock* block, QPointF point);
+    void GetSelectSignature(DocPage* page);
+    static void GetCertInfos(QString cert, long length, CertDetailInfo_st& info);
+    static void deleteCertDetail(CertDetailInfo_st& info);
+    static long VerifyCertsValiditys(QString cert, long length);
+
 public slots:
     void setSize(double width, double height);
     void setPassage(DocPassage* passage);
@@ -94,11 +120,18 @@ public slots:
     void dialogPageSetting();
     void setEditedAble(bool flag);
     void onChangeDrawStatus(bool status);
+    // Signs the package in the passage's working folder with the page's seal and shows the seal on
+    // the background layer, centred on `qpoint` (scene pixels). 0 placed; otherwise nothing changed:
+    // the package's files, the passage's list and its location are as they were.
+    long addSeal(QPointF qpoint);
+    // Emits the record (the receiver's) of each seal under the last recorded mouse position.
+    void GetPointSealData();
 
 signals:
     void signals_page_actived(DocPage* page);
     void signals_insertTextBlock(DocTextBlock* textBlock);
     void signals_FinshSigned();
+    void signals_currentSealDataBlock(CT_SealData* ct_sealdata);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -132,6 +165,14 @@ private:
     double tableSide() const;
     void resizeImageFrame();
     void addPageEntries();
+    long placeSeal(DocSealBlock& seal, QPointF point, std::unique_ptr<CT_SealData>& record);
+    void showSeal(DocBlock& frame, QPointF point);
+    // The entry's first signature when its stamp lies on this page, else null.
+    const Signature* signatureOnPage(const CT_Signature* entry) const;
+    bool sealHit(const Signature& signature, QPointF point) const;
+    // A record of the signature as the reader's loader makes it, the file check only when asked.
+    static CT_SealData* sealRecord(const Signature& signature, bool checkFiles);
+    void clearSealDatas();
 
     DocPassage* passage = nullptr;
     QGraphicsScene* pageScene = nullptr;     // owned
@@ -169,7 +210,10 @@ private:
     double contentHeight = 0;
     double contentX = 0;
     double contentY = 0;
-    QVector<CT_SealData*>* sealDatas = nullptr; // owned
+    QString sealPath;
+    QString certPath;
+    QString pin; // wiped when replaced and with the page
+    QVector<CT_SealData*>* sealDatas = nullptr; // owned, with its records
     TempCanvas* canvas = nullptr;               // owned
     bool drawModel = false;
 };

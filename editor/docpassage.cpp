@@ -2,6 +2,7 @@
 
 #include "CT_DocInfo.h"
 #include "Res.h"
+#include "Signatures.h"
 #include "WorkRoot.h"
 #include "docpage.h"
 #include "globalsetting.h"
@@ -63,6 +64,7 @@ DocPassage::~DocPassage()
 {
     delete docInfo;
     qDeleteAll(ownedRes);
+    delete ownSignatures;
 }
 
 DocPassage* DocPassage::createNewPassage()
@@ -326,6 +328,16 @@ ST_Loc DocPassage::getSignatureInfo() const
 void DocPassage::addSignatures(Signatures* psignatures)
 {
     signatures = psignatures;
+}
+
+void DocPassage::keepSignatures(Signatures* made)
+{
+    if (made == ownSignatures)
+        return;
+    if (made || signatures == ownSignatures)
+        signatures = made;
+    delete ownSignatures;
+    ownSignatures = made;
 }
 
 Signatures* DocPassage::getSignatures() const

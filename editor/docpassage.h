@@ -106,7 +106,10 @@ public slots:
     void setCurrentActivedPage(DocPage* page);
     void setSignatureInfo(ST_Loc Signloc);
     ST_Loc getSignatureInfo() const;
+    // Not owned: a list read from a package stays with its package model.
     void addSignatures(Signatures* psignatures);
+    // A list made for the document's first seal, owned from then on; null drops the one owned.
+    void keepSignatures(Signatures* made);
     Signatures* getSignatures() const;
     void setPublicRes(Res* res);
     // As setPublicRes, and the passage owns the resource from then on.
@@ -153,6 +156,7 @@ private:
     DocPage* lastedActivedPage = nullptr;
     ST_Loc signatureInfo;
     Signatures* signatures = nullptr;
+    Signatures* ownSignatures = nullptr; // owned: made by seal placement
     QVector<Res*> publicRes;
     QVector<Res*> ownedRes; // owned; also listed in publicRes
     int pageImgCount = 0;

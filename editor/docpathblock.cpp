@@ -5,10 +5,12 @@
 #include "UnitTool.h"
 #include "docblock.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -458,4 +460,16 @@ void DocPathBlock::paintEvent(QPaintEvent* event)
         painter.drawImage(0, 0, *canvas);
     }
     QFrame::paintEvent(event);
+}
+
+void DocPathBlock::handleResults()
+{
+    qDebug() << "Handle Thread : " << QThread::currentThreadId();
+    GetALLPos(pathData);
+}
+
+void DocPathBlock::handleResultsQ(QImage image)
+{
+    setPixmap(QPixmap::fromImage(image));
+    update();
 }

@@ -2,6 +2,7 @@
 #define DOCPATHBLOCK_H
 
 #include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPointF>
@@ -10,7 +11,6 @@
 
 class CT_Path;
 class DocBlock;
-class QImage;
 class QPainterPath;
 
 // A vector drawing a frame carries: its own drawing buffer, abbreviated path data drawn into it and
@@ -70,6 +70,11 @@ public:
 signals:
     void signals_currrentPathBlock(DocPathBlock* pathBlock);
 
+private slots:
+    // For the path workers: their run draws the block's path data again, their picture is shown.
+    void handleResults();
+    void handleResultsQ(QImage image);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -82,6 +87,7 @@ private:
     void restartFromLastPoint();
     void appendPath(const QString& data, bool fill);
 
+    QString pathData; // abbreviated path data that handleResults draws
     QVector<QPointF> controlPoints;
     QVector<QPointF> curvePoints; // all curves so far
     QVector<CT_Path*> ctPaths;    // owned

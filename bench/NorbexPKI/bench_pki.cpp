@@ -1,5 +1,6 @@
-// Times Digest (SM3 over a 256 MB file) and Verify (10,000 SM2 signatures) of the PKI interface,
-// and in the same run "openssl dgst -sm3" and "openssl speed -seconds 3 sm2" on this machine.
+// Times Digest (SM3 over a 256 MB file) and Verify (10,000 SM2 signatures a round) of the PKI
+// interface, and in the same run "openssl dgst -sm3" and, interleaved round by round,
+// "openssl speed -seconds 3 sm2" on this machine.
 
 #include "CryptoFixtures.h"
 #include "NorbexPKI.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,7 @@ const int verifyCount = 10000;
 const int distinctMessages = 64;
 const int rounds = 3;
 const unsigned int sm3 = 0;
+const double verifyTarget = 0.95;
 
 bool writeDataFile(const QString &path)
 {
@@ -84,23 +87,26 @@ void benchDigest(const QString &path)
                 ours, megabytes / ours, tool, megabytes / tool, ours / tool);
 }
 
-// verify/s of "openssl speed sm2", the last figure of its SM2 line; the best of the rounds.
+// verify/s of one "openssl speed -seconds 3 sm2" run, the last figure of its SM2 line; -1 on failure.
 double toolVerifyRate()
 {
     const QRegularExpression line(QStringLiteral("SM2 \\(CurveSM2\\)\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\S+)"));
-    double best = -1;
-    for (int i = 0; i < rounds; ++i) {
-        QByteArray output;
-        if (!runOpenssl({ "speed", "-seconds", "3", "sm2" }, &output))
-            return -1;
-        const QRegularExpressionMatch match = line.match(QString::fromLatin1(output));
-        if (match.hasMatch())
-            best = std::max(best, match.captured(1).toDouble());
-    }
-    return best;
+    QByteArray output;
+    if (!runOpenssl({ "speed", "-seconds", "3", "sm2" }, &output))
+        return -1;
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(output));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-void benchVerify()
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// SM2 verification through the PKI interface (certificate in, as the seal checks call it) against
+// "openssl speed sm2", rounds interleaved; false when the target is missed or a round failed.
+bool benchVerify()
 {
     const TestIdentity signer = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2), CertificateProfile::endEntity("Bench"));
     const QByteArray key = signer.key().privateKeyDer();
@@ -114,11 +120,11 @@ void benchVerify()
         if (Sign(reinterpret_cast<const unsigned char *>(message.constData()), message.size(), key.constData(), key.size(),
                  nullptr, sm3, reinterpret_cast<unsigned char *>(sig.data()), &sigLen)
             != 0)
-            return;
+            return false;
         messages << message;
         signatures << sig.left(int(sigLen));
     }
-    const double ours = bestOf([&] {
+    const auto verifyAll = [&] {
         for (int i = 0; i < verifyCount; ++i) {
             const QByteArray &message = messages.at(i % distinctMessages);
             const QByteArray &sig = signatures.at(i % distinctMessages);
@@ -128,11 +134,26 @@ void benchVerify()
                 return false;
         }
         return true;
-    });
-    const double rate = verifyCount / ours;
-    const double toolRate = toolVerifyRate();
-    std::printf("Verify SM2, %d signatures: Fennick %.3f s (%.0f verify/s), openssl speed sm2 %.0f verify/s, ratio %.2f\n",
-                verifyCount, ours, rate, toolRate, toolRate / rate);
+    };
+    std::vector<double> ours;
+    std::vector<double> tool;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!verifyAll())
+            return false;
+        ours.push_back(verifyCount / (double(timer.nsecsElapsed()) / 1e9));
+        tool.push_back(toolVerifyRate());
+        if (tool.back() < 0)
+            return false;
+    }
+    const double ratio = median(ours) / median(tool);
+    const bool met = ratio >= verifyTarget;
+    std::printf("Verify SM2, %d signatures a round, %d rounds interleaved: Fennick best %.0f, median %.0f verify/s; "
+                "openssl speed sm2 best %.0f, median %.0f verify/s; ratio %.2f (target at least %.2f): %s\n",
+                verifyCount, rounds, *std::max_element(ours.begin(), ours.end()), median(ours),
+                *std::max_element(tool.begin(), tool.end()), median(tool), ratio, verifyTarget, met ? "met" : "NOT met");
+    return met;
 }
 
 } // namespace
@@ -148,6 +169,5 @@ int main(int argc, char **argv)
     }
     std::printf("Ratios are Fennick's time over OpenSSL's (target: at most 1.10); best of %d rounds.\n", rounds);
     benchDigest(path);
-    benchVerify();
-    return 0;
+    return benchVerify() ? 0 : 1;
 }

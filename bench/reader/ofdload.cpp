@@ -1,35 +1,23 @@
-// The whole load of a generated 500-page OFD package through RdParseOfd, every page delivered to
-// the GUI thread and kept there as a tab keeps it, against two floors of the same run: extracting
-// and parsing the package alone (a), and bare QPainterPath::addText of the same characters with the
-// same fonts in one loop (b). Each phase runs in a fresh process, so that its peak memory is its own.
-// Then the same for the package with a background template (a form of lines and labels) on every
-// page, whose text counts once in (b): the loader converts a template once per document.
+// The whole load of generated OFD packages of 50, 500 and 2,000 pages, in three ways of the same
+// run, each in a fresh process so that its peak memory is its own, interleaved: the loader thread
+// alone (RdParseOfd, every page delivered to the GUI thread and kept there as a tab keeps it), the
+// program's main window opening the file until every page has arrived, and the reader's floor,
+// extracting and parsing the package. Then the same at 500 pages with a background template (a
+// form of lines and labels) on every page.
 
-#include "bareline.h"
 #include "benchfigures.h"
+#include "loaderphase.h"
+#include "windowphase.h"
 
-#include "CT_Font.h"
-#include "CT_CommonData.h"
-#include "CT_Layer.h"
-#include "CT_SealData.h"
-#include "CT_TemplatePage.h"
-#include "CT_Text.h"
-#include "Document.h"
-#include "ID_Table.h"
 #include "OFD.h"
 #include "OFDParser.h"
 #include "PackageFixture.h"
-#include "Page.h"
-#include "Pages.h"
 #include "ZipTool.h"
-#include "rdparseofd.h"
-#include "rdpkidelegate.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -39,89 +27,18 @@
 #include <vector>
 
 namespace {
-const int kPages = 500;
-const int kRuns = 5;
-const double kTargetTextFactor = 1.3;
-const double kMaxRssMb = 1024;
+const int kSizes[] = {50, 500, 2000};
+const int kTemplatedPages = 500;
+const int kRuns = 3;
+const double kWindowFactor = 1.3;
+const double kFirstPageSlackMs = 100;
+const double kMaxStallMs = 50;
+const double kMaxRssMb = 600;
+const int kRssPages = 2000;
 const char kPhaseFlag[] = "--phase";
 const char kLoadPhase[] = "load";
-const char kFloorPhase[] = "floors";
-
-// What the main window does with a page: the records stay, the page record goes.
-struct Delivered
-{
-    QList<QList<OfdDrawData*>> records;
-    QList<RdPkiDelegate*> holders;
-    QSharedPointer<OFD> model;
-    QString tempPath;
-
-    ~Delivered()
-    {
-        for (const QList<OfdDrawData*>& list : qAsConst(records))
-            qDeleteAll(list);
-        for (RdPkiDelegate* holder : qAsConst(holders))
-            qDeleteAll(holder->getCtSealData());
-        qDeleteAll(holders);
-        if (!tempPath.isEmpty())
-            ZipTool::deleteFolder(tempPath);
-    }
-};
-
-// Total and first-page milliseconds, peak RSS in kB, pages delivered.
-QString loadPhase(const QString& file)
-{
-    Delivered delivered;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 firstPage = 0;
-    auto* loader = new RdParseOfd;
-    QObject::connect(loader, &RdParseOfd::sigSendSign, &loop,
-                     [&](Signatures*, const QString& path, const QSharedPointer<OFD>& model) {
-                         delivered.tempPath = path;
-                         delivered.model = model;
-                     });
-    QObject::connect(loader, &RdParseOfd::sigPageFinish, &loop, [&](PageInfo* page, const QList<OfdDrawData*>& list) {
-        if (delivered.records.isEmpty())
-            firstPage = clock.nsecsElapsed();
-        delivered.records << list;
-        delivered.holders << page->pkiDelegate;
-        if (page->index + 1 == page->pageCount)
-            loop.quit();
-        delete page;
-    });
-    QObject::connect(loader, &RdParseOfd::sigParseFailed, &loop, &QEventLoop::quit);
-    clock.start();
-    loader->startParse(file);
-    loop.exec();
-    const qint64 total = clock.nsecsElapsed();
-    delete loader;
-    return QStringLiteral("%1 %2 %3 %4").arg(ms(total)).arg(ms(firstPage)).arg(peakRssKb()).arg(delivered.records.size());
-}
-
-void addBareLines(const Document& document, const Page& page, std::vector<BareLine>& lines)
-{
-    for (const CT_Layer* layer : *page.Layers) {
-        for (const CT_Text* text : *layer->TextObject) {
-            const CT_Font* font = document.IDTable->getItem<CT_Font>(int(text->Font.id));
-            lines.push_back(bareLine(*text, font ? font->FontName : QString()));
-        }
-    }
-}
-
-std::vector<BareLine> bareLines(const Document& document)
-{
-    std::vector<BareLine> lines;
-    for (const Page* page : *document.Pages->PageList)
-        addBareLines(document, *page, lines);
-    if (!document.CommonData)
-        return lines;
-    // Each template once: the loader converts it once and copies its records.
-    for (const CT_TemplatePage* entry : *document.CommonData->TemplatePages) {
-        if (entry->Content)
-            addBareLines(document, *entry->Content, lines);
-    }
-    return lines;
-}
+const char kWindowPhase[] = "window";
+const char kFloorPhase[] = "floor";
 
 // An invoice-like form: a frame, ruled lines and labels.
 QString formTemplate()
@@ -144,7 +61,7 @@ QString formTemplate()
     return QStringLiteral("<ofd:Layer ID=\"89999\" Type=\"Background\">%1</ofd:Layer>").arg(objects);
 }
 
-// Milliseconds of extract and parse, of bare addText, and the number of characters.
+// Milliseconds of extracting and parsing the package, and its page count.
 QString floorPhase(const QString& file)
 {
     QElapsedTimer clock;
@@ -153,12 +70,10 @@ QString floorPhase(const QString& file)
     ZipTool::extractDir(file, folder);
     const std::unique_ptr<OFD> root(OFDParser(folder + QStringLiteral("/OFD.xml")).ofd);
     const qint64 parsed = clock.nsecsElapsed();
+    ZipTool::deleteFolder(folder);
     if (!root || root->Documents->isEmpty())
         return QString();
-    const std::vector<BareLine> lines = bareLines(*root->Documents->first());
-    const qint64 bare = timeBareLines(lines);
-    ZipTool::deleteFolder(folder);
-    return QStringLiteral("%1 %2 %3").arg(ms(parsed)).arg(ms(bare)).arg(characterCount(lines));
+    return QStringLiteral("%1").arg(ms(parsed));
 }
 
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -170,7 +85,9 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
 int childPhase(const QString& phase, const QString& file, const QString& resultFile)
 {
     qInstallMessageHandler(quiet);
-    const QString figures = phase == QLatin1String(kLoadPhase) ? loadPhase(file) : floorPhase(file);
+    const QString figures = phase == QLatin1String(kLoadPhase)     ? loadPhase(file)
+                            : phase == QLatin1String(kWindowPhase) ? windowPhase(file)
+                                                                   : floorPhase(file);
     QFile result(resultFile);
     return !figures.isEmpty() && result.open(QIODevice::WriteOnly) && result.write(figures.toUtf8()) > 0 ? 0 : 1;
 }
@@ -199,79 +116,115 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double best(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double worst(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 struct Series
 {
-    std::vector<double> total, first, rssMb, parse, bare;
-    double characters = 0;
+    std::vector<double> loadTotal, loadFirst, loadRssMb, windowTotal, windowFirst, stall, windowRssMb, floor;
     bool ok = true;
 };
 
-void addRun(Series& series, const QList<double>& load, const QList<double>& floors)
+void addRun(Series& series, int pages, const QList<double>& load, const QList<double>& window,
+            const QList<double>& floor)
 {
-    if (load.size() != 4 || floors.size() != 3 || int(load.at(3)) != kPages) {
+    if (load.size() != 4 || window.size() != 5 || floor.size() != 1 || int(load.at(3)) != pages
+        || int(window.at(4)) != pages) {
+        fprintf(stderr, "a phase gave no figures: loader %d, window %d, floor %d numbers\n", load.size(),
+                window.size(), floor.size());
         series.ok = false;
         return;
     }
-    series.total.push_back(load.at(0));
-    series.first.push_back(load.at(1));
-    series.rssMb.push_back(load.at(2) / 1024);
-    series.parse.push_back(floors.at(0));
-    series.bare.push_back(floors.at(1));
-    series.characters = floors.at(2);
+    series.loadTotal.push_back(load.at(0));
+    series.loadFirst.push_back(load.at(1));
+    series.loadRssMb.push_back(load.at(2) / 1024);
+    series.windowTotal.push_back(window.at(0));
+    series.windowFirst.push_back(window.at(1));
+    series.stall.push_back(window.at(2));
+    series.windowRssMb.push_back(window.at(3) / 1024);
+    series.floor.push_back(floor.at(0));
 }
 
-bool report(const QString& title, const Series& series)
+QString figures(const std::vector<double>& values, const char* unit)
+{
+    return QStringLiteral("best %1, median %2 %3").arg(best(values), 0, 'f', 0).arg(median(values), 0, 'f', 0).arg(unit);
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
+
+bool report(int pages, const Series& series)
 {
     QTextStream out(stdout);
-    out << title << "\n";
-    const double total = median(series.total);
-    const double parse = median(series.parse);
-    const double bare = median(series.bare);
-    const double target = parse + kTargetTextFactor * bare;
-    const double rss = *std::max_element(series.rssMb.begin(), series.rssMb.end());
-    const bool fast = total <= target;
-    const bool small = rss < kMaxRssMb;
-    out << "whole load (RdParseOfd, all pages delivered): median " << QString::number(total, 'f', 0) << " ms, first page "
-        << QString::number(median(series.first), 'f', 0) << " ms, peak RSS " << QString::number(rss, 'f', 0) << " MB ("
-        << QString::number(rss * 1024 / kPages, 'f', 0) << " kB/page)\n";
-    out << "  (a) extract and parse alone:             median " << QString::number(parse, 'f', 0) << " ms\n";
-    out << "  (b) bare QPainterPath::addText, " << QString::number(series.characters, 'f', 0)
-        << " characters: median " << QString::number(bare, 'f', 0) << " ms\n";
-    out << "  target (a) + " << kTargetTextFactor << " x (b) = " << QString::number(target, 'f', 0) << " ms: "
-        << (fast ? "met" : "MISSED") << "; peak RSS under " << kMaxRssMb << " MB: " << (small ? "met" : "MISSED") << "\n";
-    return fast && small;
+    const double load = median(series.loadTotal);
+    const double window = median(series.windowTotal);
+    const double floor = median(series.floor);
+    const double firstLimit = median(series.loadFirst) + kFirstPageSlackMs;
+    const double stall = median(series.stall);
+    const double rss = worst(series.windowRssMb);
+    const bool whole = window <= kWindowFactor * load;
+    const bool first = median(series.windowFirst) <= firstLimit;
+    const bool smooth = stall <= kMaxStallMs;
+    const bool small = pages != kRssPages || rss <= kMaxRssMb;
+    out << "  floor, extract and parse:        " << figures(series.floor, "ms") << "\n"
+        << "  loader thread alone:             " << figures(series.loadTotal, "ms") << " (" << load / floor
+        << " x the floor), first page " << figures(series.loadFirst, "ms") << ", peak RSS "
+        << worst(series.loadRssMb) << " MB\n"
+        << "  main window, every page arrived: " << figures(series.windowTotal, "ms") << ", first page painted "
+        << figures(series.windowFirst, "ms") << ", longest GUI stall " << figures(series.stall, "ms") << " (worst "
+        << worst(series.stall) << "), peak RSS " << rss << " MB\n"
+        << "  whole load in the window <= " << kWindowFactor << " x the loader alone (" << window / load << "): "
+        << verdict(whole) << "; first painted page <= loader's first page + " << kFirstPageSlackMs << " ms: "
+        << verdict(first) << "; longest stall <= " << kMaxStallMs << " ms: " << verdict(smooth);
+    if (pages == kRssPages)
+        out << "; peak RSS <= " << kMaxRssMb << " MB: " << verdict(small);
+    out << "\n";
+    return whole && first && smooth && small;
 }
 
 // False when a run failed or a target was missed.
-bool measure(const QTemporaryDir& dir, const QString& title, const PackageFixture::Files& files)
+bool measure(const QTemporaryDir& dir, const QString& title, int pages, const PackageFixture::Files& files)
 {
     const QString file = dir.filePath(QStringLiteral("generated.ofd"));
     if (!PackageFixture::writeZip(file, files)) {
         fprintf(stderr, "cannot write the package\n");
         return false;
     }
-    QTextStream(stdout) << "package: " << kPages << " pages, " << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1)
-                        << " MB; " << kRuns << " runs, each phase in a fresh process\n";
+    QTextStream(stdout) << title << ": " << pages << " pages, "
+                        << QString::number(QFileInfo(file).size() / 1048576.0, 'f', 1) << " MB; " << kRuns
+                        << " runs, each phase in a fresh process\n";
     const QString result = dir.filePath(QStringLiteral("result"));
     Series series;
     // The package was just written, so it is in the page cache from the first run on.
     for (int run = 0; run < kRuns; ++run)
-        addRun(series, runPhase(kLoadPhase, file, result), runPhase(kFloorPhase, file, result));
+        addRun(series, pages, runPhase(kLoadPhase, file, result), runPhase(kWindowPhase, file, result),
+               runPhase(kFloorPhase, file, result));
     if (!series.ok) {
         fprintf(stderr, "a run failed\n");
         return false;
     }
-    return report(title, series);
+    return report(pages, series);
 }
 
 int benchmark()
 {
     QTemporaryDir dir;
-    const PackageFixture::Files plain = PackageFixture::generated(kPages);
-    const bool plainMet = measure(dir, QStringLiteral("pages of their own:"), plain);
-    const bool templatedMet = measure(dir, QStringLiteral("every page with a background template:"),
-                                      PackageFixture::withTemplates(plain, formTemplate()));
-    return plainMet && templatedMet ? 0 : 1;
+    bool met = true;
+    for (int pages : kSizes)
+        met = measure(dir, QStringLiteral("pages of their own"), pages, PackageFixture::generated(pages)) && met;
+    met = measure(dir, QStringLiteral("every page with a background template"), kTemplatedPages,
+                  PackageFixture::withTemplates(PackageFixture::generated(kTemplatedPages), formTemplate()))
+          && met;
+    return met ? 0 : 1;
 }
 }
 
@@ -279,7 +232,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == QLatin1String(kPhaseFlag))
         return childPhase(args.at(2), args.at(3), args.at(4));

@@ -2,7 +2,8 @@
 // sizes) with every page rendered at scale 1 into an image by the tab's render worker on its own
 // thread, and the verification on its own, against "mutool draw -o /dev/null" of the same file at
 // the same resolution in the same run. The best of five runs of each is compared; the target is at
-// most 1.2 times mutool's time.
+// most 1.2 times mutool's time. The same pages encrypted with AES-256 (qpdf, empty user password)
+// are measured the same way.
 
 #include "CT_SealData.h"
 #include "PdfFixture.h"
@@ -76,6 +77,29 @@ double mutoolAll(const QString& path)
 {
     return timedRun(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", path});
 }
+
+// The best of the runs of both on the file, printed; false when a run failed.
+bool compare(QTextStream& out, const QString& path, const QString& label)
+{
+    double ours = -1, theirs = -1;
+    for (int run = 0; run < kRuns; ++run) {
+        const double a = openAll(path);
+        const double b = mutoolAll(path);
+        if (a < 0 || b < 0) {
+            out << "a run failed\n";
+            return false;
+        }
+        ours = ours < 0 ? a : std::min(ours, a);
+        theirs = theirs < 0 ? b : std::min(theirs, b);
+    }
+    const double factor = ours / theirs;
+    out << "PDF opening of " << kPages << " pages" << label << " at scale 1, best of " << kRuns << " runs\n";
+    out << "  RdPdfOpening (copy, render worker, verify):  " << QString::number(ours, 'f', 1) << " ms\n";
+    out << "  mutool draw -r 72 -o /dev/null:              " << QString::number(theirs, 'f', 1) << " ms\n";
+    out << "  factor " << QString::number(factor, 'f', 2) << " (target at most " << kTargetFactor << "): "
+        << (factor <= kTargetFactor ? "met" : "missed") << "\n";
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,26 +108,14 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+    const QString encrypted = dir.filePath(QStringLiteral("pages-aes256.pdf"));
     if (!dir.isValid() || !PdfFixture::writePages(path, kPages)) {
         out << "cannot write the PDF\n";
         return 1;
     }
-    double ours = -1, theirs = -1;
-    for (int run = 0; run < kRuns; ++run) {
-        const double a = openAll(path);
-        const double b = mutoolAll(path);
-        if (a < 0 || b < 0) {
-            out << "a run failed\n";
-            return 1;
-        }
-        ours = ours < 0 ? a : std::min(ours, a);
-        theirs = theirs < 0 ? b : std::min(theirs, b);
+    if (timedRun(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", path, encrypted}) < 0) {
+        out << "cannot encrypt the PDF\n";
+        return 1;
     }
-    const double factor = ours / theirs;
-    out << "PDF opening of " << kPages << " pages at scale 1, best of " << kRuns << " runs\n";
-    out << "  RdPdfOpening (copy, render worker, verify):  " << QString::number(ours, 'f', 1) << " ms\n";
-    out << "  mutool draw -r 72 -o /dev/null:              " << QString::number(theirs, 'f', 1) << " ms\n";
-    out << "  factor " << QString::number(factor, 'f', 2) << " (target at most " << kTargetFactor << "): "
-        << (factor <= kTargetFactor ? "met" : "missed") << "\n";
-    return 0;
+    return compare(out, path, QString()) && compare(out, encrypted, QStringLiteral(", AES-256")) ? 0 : 1;
 }

@@ -493,6 +493,13 @@ RdCenterWidget* PassageMainWindow::newTab(const QString& filePath)
     connect(tab, &RdCenterWidget::sigZoomIn, m_zoomTool, &RdScaleToolWidget::onZoomInClicked);
     connect(tab, &RdCenterWidget::sigZoomOut, m_zoomTool, &RdScaleToolWidget::onZoomOutClicked);
     connect(tab, &RdCenterWidget::sigCerEmpty, this, &PassageMainWindow::onCerEmpty);
+    // The page tool shows the current document only, whichever is still loading.
+    connect(tab, &RdCenterWidget::sigPageArrived, this, [this, tab](int count) {
+        if (tab != curCenterWidget())
+            return;
+        m_pageTool->setTotalPage(count);
+        m_pageTool->setCurrentPage(tab->getCurrenPage());
+    });
     tab->resize(tabWidget->size());
     centerWidgets.append(tab);
     tabWidget->addTab(tab, filePath.section(QLatin1Char('/'), -1));
@@ -527,25 +534,15 @@ void PassageMainWindow::onPageFinish(PageInfo* page, QList<OfdDrawData*> dataLis
     RdCenterWidget* tab = loadingTab();
     const bool last = page->pageCount == page->index + 1;
     if (tab) {
-        tab->setTempPath(page->tempPath);
-        tab->setPageCount(page->pageCount);
-        tab->addOfdPage(page->pageSize, dataList);
-        tab->addPkiDelegate(page->pkiDelegate);
-        // The page tool shows the current document only, whichever is still loading.
-        if (tab == curCenterWidget()) {
-            m_pageTool->setTotalPage(page->pageCount);
-            m_pageTool->setCurrentPage(tab->getCurrenPage());
-        }
+        tab->queueOfdPage(page, dataList);
         if (last)
-            tab->addPageFinish();
-    } else {
-        qDeleteAll(dataList);
-        qDeleteAll(page->pkiDelegate->getCtSealData());
-        delete page->pkiDelegate;
+            forgetLoader(loader);
+        return;
     }
+    qDeleteAll(dataList);
+    qDeleteAll(page->pkiDelegate->getCtSealData());
+    delete page->pkiDelegate;
     delete page;
-    if (last && tab)
-        forgetLoader(loader);
 }
 
 void PassageMainWindow::onLoadFileProgress(double value)

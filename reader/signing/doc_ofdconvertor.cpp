@@ -5,12 +5,15 @@
 
 #include "CT_Provider.h"
 #include "CT_Reference.h"
+#include "CT_SealData.h"
 #include "CT_Seal.h"
 #include "CT_Signature.h"
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
 #include "InvalidValueException.h"
+#include "OFDWriter.h"
 #include "PackagePath.h"
+#include "PackageXml.h"
 #include "References.h"
 #include "SealDo.h"
 #include "Signature.h"
@@ -19,11 +22,69 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDomDocument>
+#include <QFile>
+
+#include <climits>
 
 namespace {
 const int kSealSide = 160; // pixels
 const int kSm3 = 0;
+const int kFirstAnnotId = 21;
+const int kLaterAnnotId = 20;
 
+QString entryLocation(int n)
+{
+    return QStringLiteral("/Sign_%1/Signature.xml").arg(n);
+}
+
+// The document folder of an entry: its location up to the first "/Signs" inside the package, so
+// that a working folder named after a file such as "Signs.ofd" is not cut.
+QString entryDocumentFolder(const CT_Signature &entry)
+{
+    const QString path = PackagePath::cleaned(entry.BaseLoc.absolutePath);
+    const QString root = PackagePath::findRoot(QFileInfo(path).path());
+    const int cut = path.indexOf(QLatin1String("/Signs"), root.size());
+    return cut < 0 ? path : path.left(cut);
+}
+
+// The signature list named by the first DocBody of the package's "OFD.xml"; empty when none.
+QString listFile(const QString &root)
+{
+    QFile file(root + QStringLiteral("/OFD.xml"));
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !PackageXml::load(file.readAll(), document))
+        return QString();
+    const QString name = document.firstChildElement(QStringLiteral("ofd:OFD"))
+                             .firstChildElement(QStringLiteral("ofd:DocBody"))
+                             .firstChildElement(QStringLiteral("ofd:Signatures"))
+                             .text()
+                             .trimmed();
+    return name.isEmpty() ? QString() : PackagePath::cleaned(root + QLatin1Char('/') + name);
+}
+
+// The package folder for the first entry of an empty list: the folder above its "Signs".
+bool listFolderOf(QString &folder)
+{
+    const QString list = listFile(PackagePath::findRoot(folder));
+    const QString tail = QStringLiteral("/Signs/Signatures.xml");
+    if (!list.endsWith(tail)) {
+        qCWarning(lcReader).noquote() << "The signature list is not in a Signs folder:" << list;
+        return false;
+    }
+    folder = list.left(list.size() - tail.size());
+    return true;
+}
+}
+
+int Doc_OFDConvertor::nextEntryId(const Signatures &model)
+{
+    if (model.SignatureEntries->isEmpty())
+        return 2;
+    const qint64 next = model.SignatureEntries->last()->ID.id + 1;
+    if (next < 0 || next > INT_MAX)
+        throw InvalidValueException(QStringLiteral("Invalid Value in ID in CT_Signature: ") + QString::number(next));
+    return int(next);
 }
 
 Doc_OFDConvertor::Doc_OFDConvertor(QObject *parent) : QObject(parent) {}
@@ -37,7 +98,12 @@ void Doc_OFDConvertor::setDocDelegate(DocDataDelegate *delegate)
 
 void Doc_OFDConvertor::setCtSign(CT_Signature *entry)
 {
-    ctSignature = entry;
+    ctSignature.reset(entry);
+}
+
+CT_Provider *Doc_OFDConvertor::getCTProvider() const
+{
+    return provider.get();
 }
 
 void Doc_OFDConvertor::setCTProvider(const QString &version, const QString &company, const QString &providerName)
@@ -94,9 +160,14 @@ QFileInfoList Doc_OFDConvertor::listFolder(const QString &folder, const QString 
     return found;
 }
 
+QString Doc_OFDConvertor::packageFolder() const
+{
+    return PackagePath::findRoot(docDelegate ? docDelegate->getTempPath() : passageFolder);
+}
+
 void Doc_OFDConvertor::setReferences(const QString &checkMethod)
 {
-    const QString root = docDelegate ? PackagePath::findRoot(docDelegate->getTempPath()) : QString();
+    const QString root = packageFolder();
     auto made = std::make_unique<References>();
     for (const QFileInfo &file : GetFileList(root)) {
         const QString path = file.absoluteFilePath();
@@ -117,7 +188,7 @@ void Doc_OFDConvertor::updataSignaturedData(CT_SignedInfo *info)
 
 void Doc_OFDConvertor::updataSignatures(Signatures *model, const QString &signPath)
 {
-    const Signatures *held = docDelegate ? docDelegate->getSignatures() : nullptr;
+    const Signatures *held = docDelegate ? docDelegate->getSignatures() : signatures;
     const int n = held ? held->SignatureEntries->size() : 0;
     const QString folder = QStringLiteral("%1\\Signs\\Sign_%2\\").arg(signPath).arg(n);
     entryFolder = PackagePath::cleaned(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
@@ -138,11 +209,45 @@ void Doc_OFDConvertor::updataSignatures(Signatures *model, const QString &signPa
         throw InvalidValueException(QStringLiteral("Invalid Value in CT_Signature in Signatures: null pointer"));
 
     ctSignature->setSignatureList(new QVector<Signature *>{signature.release()});
-    model->SignatureEntries->append(ctSignature);
+    model->SignatureEntries->append(ctSignature.release());
 }
 
 void Doc_OFDConvertor::SignALLXML(Signatures *model, const QString &signPath)
 {
     updataSignatures(model, signPath);
     qCDebug(lcReader) << "Sign_into_ofd finished";
+}
+
+bool Doc_OFDConvertor::writeSealEntry(Signatures *model, bool held, QString &folder, int page, const QPointF &point)
+{
+    const int n = model->SignatureEntries->size();
+    if (n > 0)
+        folder = entryDocumentFolder(*model->SignatureEntries->last());
+    else if (held && !listFolderOf(folder))
+        return false;
+
+    OFDWriter writer(model, folder + QLatin1Char('/'));
+    const bool prepared = held ? writer.UpdataSignaturesXML()
+                               : writer.UpdataOFDXMLForSign() && writer.CreateSignatureXML();
+    if (!prepared)
+        return false;
+    const QString signPath = writer.GetSignPath();
+    folder = PackagePath::cleaned(signPath);
+    setCT_StampAnnot(held ? kLaterAnnotId : kFirstAnnotId, point, page);
+    SignALLXML(model, signPath);
+    model->SignatureEntries->last()->setBaseLoc(signPath + QStringLiteral("/Signs/temp"), entryLocation(n));
+    return writer.CreateSignsXML(n);
+}
+
+long Doc_OFDConvertor::signLastEntry(SealDo &seal, const Signatures &model, CT_SealData &record)
+{
+    const Signature *signature = model.SignatureEntries->last()->SignatureList->first();
+    record.setSignedInfo(signature->SignedInfo);
+    const long result = seal.SignDatas(signature->SignedValue.absolutePath, &record);
+    if (result != 0)
+        return result;
+    // The signature value carries the PKCS#12's certificates: its issuers are at hand.
+    record.certStatus = SealDo::VerifySignerCertificate(QString::fromLatin1(record.signCert),
+                                                        QByteArray::fromBase64(record.signCert), 0);
+    return 0;
 }

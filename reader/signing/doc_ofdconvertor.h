@@ -15,8 +15,10 @@ class CT_Seal;
 class CT_Signature;
 class CT_SignedInfo;
 class CT_StampAnnot;
+class CT_SealData;
 class DocDataDelegate;
 class References;
+class SealDo;
 class Signatures;
 
 class CT_ColorSpace;
@@ -41,7 +43,8 @@ class Res;
 // Illegal values throw InvalidValueException.
 //
 // Also converts an editable document into an OFD package model (the conversion half, below; built
-// into the editor's library, as it works on the editor's classes).
+// into the editor's library, as it works on the editor's classes, like the members that prepare an
+// edited document's new entry).
 class Doc_OFDConvertor : public QObject
 {
     Q_OBJECT
@@ -50,8 +53,12 @@ public:
     explicit Doc_OFDConvertor(QObject *parent = nullptr);
     ~Doc_OFDConvertor() override;
 
+    // The last entry's ID + 1; a list without entries starts at 2, as its file entry is written as 1.
+    // An ID past the 32-bit range throws InvalidValueException.
+    static int nextEntryId(const Signatures &model);
+
     void setDocDelegate(DocDataDelegate *delegate);
-    // The entry being built; not owned until updataSignatures appends it to a model.
+    // The entry being built, taken over; the model takes it when updataSignatures appends it.
     void setCtSign(CT_Signature *entry);
     void setCTProvider(const QString &version, const QString &company, const QString &providerName);
     // `point` is the click in page pixels; the seal square of 160 pixels is centred on it.
@@ -66,6 +73,23 @@ public:
     // Builds the entry's signature with its signed information and appends the entry to the model.
     void updataSignatures(Signatures *model, const QString &signPath);
     void SignALLXML(Signatures *model, const QString &signPath);
+
+    // Writes the prepared entry into the unpacked package and appends it to `model`: the list file
+    // (or, for a document that had no list, "OFD.xml" and a new list), the stamp annotation on the
+    // zero-based `page`, and the entry's own "Sign_n/Signature.xml". `folder` starts at the working
+    // folder and ends as the folder whose "Signs" holds the list. False when a file could not be
+    // written; the caller puts the package back.
+    bool writeSealEntry(Signatures *model, bool held, QString &folder, int page, const QPointF &point);
+    // Signs the model's last entry into its own folder ("Seal.esl", "SignedValue.dat") and fills the
+    // record, whose signer is then judged as the reader's loader judges it; the seal engine's result.
+    static long signLastEntry(SealDo &seal, const Signatures &model, CT_SealData &record);
+
+    // The edited document's side: prepares the new entry of `passage`'s list, or of a new empty
+    // list when it has none, and answers that list (the caller owns a new one).
+    Signatures *Sign_into_ofd(DocPassage *passage);
+    void updataSignatures(bool useDocumentList);
+    void updataCtSignature();
+    CT_Provider *getCTProvider() const;
 
     // ---- Conversion of an editable document into an OFD package model ----
 
@@ -109,8 +133,12 @@ public:
 
 private:
     QFileInfoList listFolder(const QString &folder, const QString &root);
+    // The folder of the package named by the delegate, else by the edited document.
+    QString packageFolder() const;
 
-    CT_Signature *ctSignature = nullptr;
+    std::unique_ptr<CT_Signature> ctSignature;
+    Signatures *signatures = nullptr; // the edited document's list, or the new one; not owned
+    QString passageFolder;            // the edited document's unpacked package
     std::unique_ptr<CT_Provider> provider;
     std::unique_ptr<References> references;
     std::unique_ptr<CT_StampAnnot> stampAnnot;
@@ -125,7 +153,7 @@ private:
     // Sets the block's change state, remembering the old one for a failed conversion.
     void markWritten(DocBlock *block);
 
-    DocPassage *passage = nullptr;
+    DocPassage *passage = nullptr;  // the document converted or signed; not owned
     OFD *model = nullptr;           // handed to the caller
     Res *publicRes = nullptr;       // belongs to the model
     Res *documentRes = nullptr;     // belongs to the model

@@ -10,29 +10,20 @@
 #include "CT_SealData.h"
 #include "CT_Signature.h"
 #include "Exception.h"
-#include "InvalidValueException.h"
-#include "OFDWriter.h"
 #include "PackagePath.h"
-#include "PackageXml.h"
 #include "SealDo.h"
+#include "SealParamsScope.h"
 #include "SecretText.h"
-#include "Signature.h"
 #include "Signatures.h"
 #include "pdf/pdf-sign.h"
 
 #include <QDir>
-#include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
-#include <climits>
 #include <cstring>
 
 namespace {
 const int kSealHalf = 80; // pixels: half the seal picture's side
-const int kFirstAnnotId = 21;
-const int kLaterAnnotId = 20;
 // Results of an OFD stamp that fails before the seal engine answers.
 const int kNoPackage = 3;
 const int kWriteFailed = 4;
@@ -40,47 +31,6 @@ const int kRefused = 5;
 // Results of a PDF stamp.
 const int kPdfSignFailed = 1;
 const int kPicturePathTooLong = 7;
-
-QString entryLocation(int n)
-{
-    return QStringLiteral("/Sign_%1/Signature.xml").arg(n);
-}
-
-// The last entry's ID + 1; a list without entries starts at 2, as its file entry is written as 1.
-int nextEntryId(const Signatures &model)
-{
-    if (model.SignatureEntries->isEmpty())
-        return 2;
-    const qint64 next = model.SignatureEntries->last()->ID.id + 1;
-    if (next < 0 || next > INT_MAX)
-        throw InvalidValueException(QStringLiteral("Invalid Value in ID in CT_Signature: ") + QString::number(next));
-    return int(next);
-}
-
-// The document folder of an entry: its location up to the first "/Signs" inside the package, so
-// that a working folder named after a file such as "Signs.ofd" is not cut.
-QString entryDocumentFolder(const CT_Signature &entry)
-{
-    const QString path = PackagePath::cleaned(entry.BaseLoc.absolutePath);
-    const QString root = PackagePath::findRoot(QFileInfo(path).path());
-    const int cut = path.indexOf(QLatin1String("/Signs"), root.size());
-    return cut < 0 ? path : path.left(cut);
-}
-
-// The signature list named by the first DocBody of the package's "OFD.xml"; empty when none.
-QString listFile(const QString &root)
-{
-    QFile file(root + QStringLiteral("/OFD.xml"));
-    QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !PackageXml::load(file.readAll(), document))
-        return QString();
-    const QString name = document.firstChildElement(QStringLiteral("ofd:OFD"))
-                             .firstChildElement(QStringLiteral("ofd:DocBody"))
-                             .firstChildElement(QStringLiteral("ofd:Signatures"))
-                             .text()
-                             .trimmed();
-    return name.isEmpty() ? QString() : PackagePath::cleaned(root + QLatin1Char('/') + name);
-}
 
 // Signs the PDF at file in place; the library's message on failure (valid until ctx is dropped),
 // else null. Only plain data here: a failure jumps out of the try block.
@@ -96,14 +46,6 @@ const char *signPdfInPlace(fz_context *ctx, const char *file, const char *cert, 
     fz_catch(ctx) error = fz_caught_message(ctx);
     return error;
 }
-
-// Calls UnInitSealParams however the stamp ends.
-struct SealParams
-{
-    explicit SealParams(SealDo &seal) : seal(seal) { seal.InitSealParams(); }
-    ~SealParams() { seal.UnInitSealParams(); }
-    SealDo &seal;
-};
 }
 
 DocDataDelegate::DocDataDelegate(QObject *parent)
@@ -329,7 +271,7 @@ int DocDataDelegate::failPdfStamp(int result, const QString &reason)
 int DocDataDelegate::signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record)
 {
     SealDo seal;
-    const SealParams params(seal);
+    const SealParamsScope params(seal);
     seal.setSealPathFile(sealDataPath);
     seal.setSignCertPathFile(cerDataPath);
     seal.setPin(stampPin);
@@ -346,19 +288,14 @@ int DocDataDelegate::signEntry(SealDo &seal, int page, const QPointF &point, std
 {
     if (!writeStampFile(page, point))
         return kWriteFailed;
-    const Signature *signature = signatures->SignatureEntries->last()->SignatureList->first();
     auto made = std::make_unique<CT_SealData>(QString(), 0, 0, QString(), QString(), QString(), QString(),
                                               QByteArray(), QByteArray(), QString(), point.x() - kSealHalf,
                                               point.y() - kSealHalf, QString(), QString(), QByteArray());
     made->sealKind = 2;
     made->pageIndex = page;
-    made->setSignedInfo(signature->SignedInfo);
-    const long signedResult = seal.SignDatas(signature->SignedValue.absolutePath, made.get());
+    const long signedResult = Doc_OFDConvertor::signLastEntry(seal, *signatures, *made);
     if (signedResult != 0)
         return int(signedResult);
-    // The signature value carries the PKCS#12's certificates: its issuers are at hand.
-    made->certStatus = SealDo::VerifySignerCertificate(QString::fromLatin1(made->signCert),
-                                                       QByteArray::fromBase64(made->signCert), 0);
     record = std::move(made);
     return 0;
 }
@@ -370,39 +307,10 @@ bool DocDataDelegate::writeStampFile(int page, const QPointF &point)
     const bool held = signatures != nullptr;
     if (!held)
         signatures = new Signatures;
-    Signatures *model = signatures;
-    const int n = model->SignatureEntries->size();
     auto entry = std::make_unique<CT_Signature>(QStringLiteral("Seal"), QString(), QString());
-    entry->setID(nextEntryId(*model));
-    convertor.setCtSign(entry.get());
-    if (n > 0)
-        tempPath = entryDocumentFolder(*model->SignatureEntries->last());
-    else if (held && !moveToListFolder())
-        return false;
-
-    OFDWriter writer(model, tempPath + QLatin1Char('/'));
-    const bool prepared = held ? writer.UpdataSignaturesXML()
-                               : writer.UpdataOFDXMLForSign() && writer.CreateSignatureXML();
-    if (!prepared)
-        return false;
-    const QString signPath = writer.GetSignPath();
-    convertor.setCT_StampAnnot(held ? kLaterAnnotId : kFirstAnnotId, point, page);
-    convertor.SignALLXML(model, signPath);
-    CT_Signature *added = entry.release(); // the model holds it now
-    added->setBaseLoc(signPath + QStringLiteral("/Signs/temp"), entryLocation(n));
-    return writer.CreateSignsXML(n);
-}
-
-bool DocDataDelegate::moveToListFolder()
-{
-    const QString list = listFile(PackagePath::findRoot(tempPath));
-    const QString tail = QStringLiteral("/Signs/Signatures.xml");
-    if (!list.endsWith(tail)) {
-        qCWarning(lcReader).noquote() << "The signature list is not in a Signs folder:" << list;
-        return false;
-    }
-    tempPath = list.left(list.size() - tail.size());
-    return true;
+    entry->setID(Doc_OFDConvertor::nextEntryId(*signatures));
+    convertor.setCtSign(entry.release());
+    return convertor.writeSealEntry(signatures, held, tempPath, page, point);
 }
 
 void DocDataDelegate::dropNewEntries(int count)

@@ -82,8 +82,6 @@ private:
     // Writes, signs and fills the record of an OFD stamp; 0 or the failing step's code.
     int signOfd(int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
     int signEntry(SealDo &seal, int page, const QPointF &point, std::unique_ptr<CT_SealData> &record);
-    // The package folder for the first entry of an empty list: the folder above its "Signs".
-    bool moveToListFolder();
     // Drops the entries past `count`, or the whole list when the delegate held none (count -1).
     void dropNewEntries(int count);
 

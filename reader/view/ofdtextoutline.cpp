@@ -30,6 +30,11 @@ const QPainterPath& OfdTextOutline::outlineAt(int i) const
     return *m_placed.at(i).outline;
 }
 
+QSharedPointer<const QPainterPath> OfdTextOutline::sharedOutlineAt(int i) const
+{
+    return m_placed.at(i).outline;
+}
+
 QPoint OfdTextOutline::originAt(int i) const
 {
     return m_placed.at(i).origin;

@@ -22,6 +22,7 @@ public:
     bool isEmpty() const;
     int count() const;
     const QPainterPath& outlineAt(int i) const;
+    QSharedPointer<const QPainterPath> sharedOutlineAt(int i) const;
     QPoint originAt(int i) const;
 
     // The bounds of every piece at its place, without putting the path together.

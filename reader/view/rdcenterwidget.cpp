@@ -10,6 +10,8 @@
 #include "ZipTool.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
+#include "ofddrawdata.h"
+#include "pageinfo.h"
 #include "rdattributedialog.h"
 #include "rddocscene.h"
 #include "rddocview.h"
@@ -29,6 +31,7 @@
 #include "rdthumbnailpage.h"
 #include "tipswidget.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -49,6 +52,8 @@
 namespace {
 const int kStripHeight = 35;
 const int kThumbnailTickMs = 100;
+// Short enough for the window to answer at once between slices.
+const int kPageSliceMs = 15;
 const QSize kAttributeDialogSize(530, 560);
 const QSize kResultDialogSize(530, 550);
 const int kPropertyPage = 0;
@@ -117,6 +122,10 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
     thumbnailTimer->setInterval(kThumbnailTickMs);
     connect(thumbnailTimer, &QTimer::timeout, this, &RdCenterWidget::onLoadThumbnail);
 
+    queueTimer = new QTimer(this);
+    queueTimer->setInterval(0);
+    connect(queueTimer, &QTimer::timeout, this, &RdCenterWidget::takeQueuedPages);
+
     progressWidget = new RdProgressWidget(this);
     progressWidget->hide();
 
@@ -138,6 +147,12 @@ void RdCenterWidget::initPdfPages()
 RdCenterWidget::~RdCenterWidget()
 {
     SecretText::wipe(stampPin);
+    for (const QPair<PageInfo*, QList<OfdDrawData*>>& queued : qAsConst(queuedPages)) {
+        qDeleteAll(queued.second);
+        qDeleteAll(queued.first->pkiDelegate->getCtSealData());
+        delete queued.first->pkiDelegate;
+        delete queued.first;
+    }
     if (!modified)
         clearTemp();
     delete attributeDialog;
@@ -279,6 +294,38 @@ int RdCenterWidget::updateDocDataDelegate(DocDataDelegate* delegate)
     for (int i = 0; i < count; ++i)
         docView->updatePageImage(QImage(delegate->getPage(i)->getPageImagePath()), i);
     return count;
+}
+
+void RdCenterWidget::queueOfdPage(PageInfo* page, const QList<OfdDrawData*>& records)
+{
+    queuedPages.enqueue(qMakePair(page, records));
+    queueTimer->start();
+}
+
+void RdCenterWidget::takeQueuedPages()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!queuedPages.isEmpty() && slice.elapsed() < kPageSliceMs) {
+        const QPair<PageInfo*, QList<OfdDrawData*>> next = queuedPages.dequeue();
+        takeQueuedPage(next.first, next.second);
+    }
+    if (queuedPages.isEmpty())
+        queueTimer->stop();
+}
+
+void RdCenterWidget::takeQueuedPage(PageInfo* page, const QList<OfdDrawData*>& records)
+{
+    setTempPath(page->tempPath);
+    setPageCount(page->pageCount);
+    addOfdPage(page->pageSize, records);
+    addPkiDelegate(page->pkiDelegate);
+    const bool last = page->index + 1 == page->pageCount;
+    const int count = page->pageCount;
+    delete page;
+    emit sigPageArrived(count);
+    if (last)
+        addPageFinish();
 }
 
 void RdCenterWidget::addPdfImageItem(const QImage& image)
@@ -445,7 +492,7 @@ void RdCenterWidget::onLoadThumbnail()
         thumbnailTimer->stop();
         return;
     }
-    leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex));
+    leftWidget->setItemImage(thumbnailIndex, docView->getPageImage(thumbnailIndex, RdThumbnailPage::itemSize()));
     if (++thumbnailIndex >= arrived)
         thumbnailTimer->stop();
 }

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QPointF>
+#include <QQueue>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
@@ -33,6 +35,7 @@ class RdShowcertificationresults;
 class RdSignTipsWidget;
 class Signatures;
 class TipsWidget;
+struct PageInfo;
 struct CertDetailInfo_st;
 struct OfdDrawData;
 struct fz_context;
@@ -73,6 +76,11 @@ public:
     void setPDFPageHeight(int height);
     // The page takes the records over.
     void addOfdPage(const QSizeF& size, QList<OfdDrawData*> list);
+    // A page as the loader delivers it, taken in (page size, seal holder, the end of loading) in
+    // slices of the event loop: a load delivers pages faster than the window can take them in at
+    // once, and the window keeps answering meanwhile. The tab takes the page with its holder and
+    // the records over; what is still waiting when the tab goes is released with it.
+    void queueOfdPage(PageInfo* page, const QList<OfdDrawData*>& records);
     // A page of a ready image, with its thumbnail.
     void addPdfImageItem(const QImage& image);
     void addPageFinish();
@@ -138,6 +146,8 @@ signals:
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
     // A PDF tab's verdict is listed and shown by the banner.
     void sigVerified();
+    // A queued page was taken in; count is the document's page count.
+    void sigPageArrived(int count);
 
 public slots:
     void onCollected(bool collect);
@@ -177,6 +187,8 @@ private:
     // Stops the PDF workers, then releases the document and its context.
     void releasePdf();
     void pageArrived();
+    void takeQueuedPages();
+    void takeQueuedPage(PageInfo* page, const QList<OfdDrawData*>& records);
     // Deletes the signing state with a signature list it made itself.
     void dropDocDelegate();
     void showProperties(CT_SealData* sealData, int page);
@@ -228,6 +240,8 @@ private:
     DocmentType documentType = Ofd;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;
+    QTimer* queueTimer; // takes the next slice of queued pages
+    QQueue<QPair<PageInfo*, QList<OfdDrawData*>>> queuedPages; // owned
     int thumbnailIndex = 0;
 };
 

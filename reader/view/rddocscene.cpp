@@ -104,16 +104,26 @@ void RdDocScene::updatePageItem(const QImage& image, int page, int)
 QImage RdDocScene::getPageImage(int page)
 {
     const RdPageItem* item = getPage(page);
-    if (!item)
-        return QImage();
-    const QRectF bounds = item->boundingRect();
-    QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    return item ? renderPage(*item, item->boundingRect().size().toSize()) : QImage();
+}
+
+QImage RdDocScene::getPageImage(int page, const QSize& fit)
+{
+    const RdPageItem* item = getPage(page);
+    return item ? renderPage(*item, item->boundingRect().size().scaled(QSizeF(fit), Qt::KeepAspectRatio).toSize())
+                : QImage();
+}
+
+QImage RdDocScene::renderPage(const RdPageItem& item, const QSize& size)
+{
+    const QRectF bounds = item.boundingRect();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
     // A fractional page leaves its last row and column partly painted: start from a defined value.
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    render(&painter, QRectF(image.rect()), QRectF(item->pos(), bounds.size()), Qt::IgnoreAspectRatio);
+    render(&painter, QRectF(image.rect()), QRectF(item.pos(), bounds.size()), Qt::IgnoreAspectRatio);
     return image;
 }
 

@@ -38,6 +38,9 @@ public:
     void updatePageItem(const QImage& image, int page, int unused);
     // The page as it is drawn; a null image for a page that does not exist.
     QImage getPageImage(int page);
+    // The same drawn as large as fits into `fit`, keeping its proportions: thumbnails are drawn
+    // small at once rather than scaled down from the whole page.
+    QImage getPageImage(int page, const QSize& fit);
     void addSeal(const QString& picturePath, const QRectF& rect, int page, int sealIndex);
     void selectSeal(int page, int sealIndex);
     void initSealNormal();
@@ -72,6 +75,7 @@ private:
     // Adds the page at the end of the list, without placing it.
     void enrol(RdPageItem* item);
     void growRect(const QRectF& pageRect);
+    QImage renderPage(const RdPageItem& item, const QSize& size);
     void centre(RdPageItem* item);
 
     QList<RdPageItem*> m_pages; // scene items, deleted with the scene

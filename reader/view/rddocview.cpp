@@ -65,6 +65,11 @@ QImage RdDocView::getPageImage(int page)
     return m_scene->getPageImage(page);
 }
 
+QImage RdDocView::getPageImage(int page, const QSize& fit)
+{
+    return m_scene->getPageImage(page, fit);
+}
+
 void RdDocView::turnToPage(int page)
 {
     // Rounded up, so that the page tracking of the scroll value finds the page and not the gap above it.

@@ -22,6 +22,7 @@ public:
     void stampFile(const QString& picturePath, int sealIndex);
     void selectSeal(int page, int sealIndex);
     QImage getPageImage(int page);
+    QImage getPageImage(int page, const QSize& fit);
     void turnToPage(int page);
     // Factors are kept within 10 % .. 800 %; a factor that is not above 0 is ignored.
     void setZoomScale(double zoom);

@@ -25,10 +25,10 @@ public:
     int heigth() const;
     // Kept for the page's zoom; painting does not use it.
     void setScaleR(double scale);
-
-protected:
     // Null until setDrawData.
     const OfdDrawData* drawData() const;
+
+protected:
     // Clips the painter to the record's clip and then applies the record's matrix.
     void prepare(QPainter* painter) const;
     // Fills and strokes the record's outline as its flags ask.

@@ -1,6 +1,7 @@
 #include "rdofdtextitem.h"
 
 #include "ofddrawdata.h"
+#include "rdglyphimages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,8 @@ void RdOfdTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         return;
     painter->setOpacity(data->opacity);
     prepare(painter);
+    if (!data->path && data->fill && !data->stroke && RdGlyphImages::draw(painter, data->glyphs, data->fillColor))
+        return;
     // Put together for this paint only: the record keeps its glyphs shared and compact.
     paintOutline(painter, data->outline());
 }

@@ -9,6 +9,7 @@
 #include "CT_SignedInfo.h"
 #include "CT_StampAnnot.h"
 #include "Document.h"
+#include "FileDigests.h"
 #include "OFDParser.h"
 #include "Page.h"
 #include "Pages.h"
@@ -18,6 +19,7 @@
 #include "Signature.h"
 #include "UnitTool.h"
 #include "ZipTool.h"
+#include "common/Ostrel/IssuerDownloads.h"
 #include "rdlog.h"
 #include "rdofdconverter.h"
 #include "rdofdpagecontent.h"
@@ -345,6 +347,9 @@ void RdParseOfd::loadPages(const QSharedPointer<OFD>& model, const QString& file
     const bool withProgress = count >= kProgressFromPages;
     const RdOfdConverter converter(document->IDTable);
     RdOfdPageContent content(document, converter);
+    // The seals of the pages share these: each file is digested and each issuer fetched once.
+    const FileDigests digests;
+    const IssuerDownloads issuers;
     if (withProgress)
         emit sigProgress(kProgressStart);
     m_ownFolder.clear();

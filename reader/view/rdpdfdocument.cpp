@@ -22,8 +22,8 @@ const size_t kStoreBytes = size_t(64) << 20;
 
 enum OpenStep { Registering, Opening, Unlocking, Counting, Measuring, Opened };
 
-// MuPDF names the security handler it does not have.
-const char kCertificateHandler[] = "Adobe.PubSec";
+// The public-key handler's reason: no recipient's key is at hand (there is no key store).
+const char kCertificateRefusal[] = "not found useful recipient";
 
 void keepMessage(fz_context* ctx, char* message)
 {
@@ -167,7 +167,7 @@ RdPdfFailure stepFailure(OpenStep step, const char* message)
 {
     if (step == Unlocking)
         return RdPdfFailure::Password;
-    if (step == Opening && std::strstr(message, kCertificateHandler))
+    if (step == Opening && std::strstr(message, kCertificateRefusal))
         return RdPdfFailure::Certificate;
     return RdPdfFailure::Damaged;
 }

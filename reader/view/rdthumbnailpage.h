@@ -2,6 +2,7 @@
 #define RDTHUMBNAILPAGE_H
 
 #include <QList>
+#include <QSize>
 #include <QWidget>
 
 class QImage;
@@ -25,7 +26,7 @@ public:
     void setItemImage(int index, const QImage& image);
     void setItemChecked(int index);
     void resizeUi();
-    // The size every thumbnail has.
+    // The size of every thumbnail.
     static QSize itemSize();
 
 signals:

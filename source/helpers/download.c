@@ -14,6 +14,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 /* Cache file names above this length are replaced by their digest. */
@@ -31,6 +32,15 @@ typedef struct
 static fnk_download_limits fnk_limits = { 10000, 30000, 10L * 1024 * 1024 };
 static fnk_ring_entry err_record_url[FNK_FAILED_URLS];
 static int err_record_index;
+static long fnk_budget_ms = 10000;
+
+typedef struct
+{
+	int depth;
+	int64_t deadline;
+} fnk_online_budget;
+
+static _Thread_local fnk_online_budget fnk_budget;
 
 typedef struct
 {
@@ -201,6 +211,62 @@ void fnk_download_set_limits(long connect_ms, long total_ms, long max_bytes)
 	fnk_shared_unlock();
 }
 
+void fnk_online_set_budget(long total_ms)
+{
+	fnk_shared_lock();
+	fnk_budget_ms = total_ms > 0 ? total_ms : 0;
+	fnk_shared_unlock();
+}
+
+static int64_t fnk_monotonic_ms(void)
+{
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void fnk_online_budget_begin(void)
+{
+	long total;
+
+	if (fnk_budget.depth++ > 0)
+		return;
+	fnk_shared_lock();
+	total = fnk_budget_ms;
+	fnk_shared_unlock();
+	fnk_budget.deadline = fnk_monotonic_ms() + total;
+}
+
+void fnk_online_budget_end(void)
+{
+	if (fnk_budget.depth > 0 && --fnk_budget.depth == 0)
+		fnk_budget.deadline = 0;
+}
+
+int64_t fnk_online_deadline(void)
+{
+	return fnk_budget.depth > 0 ? fnk_budget.deadline : 0;
+}
+
+long fnk_online_left(void)
+{
+	int64_t left;
+
+	if (fnk_budget.depth == 0)
+		return -1;
+	left = fnk_budget.deadline - fnk_monotonic_ms();
+	return left > 0 ? (long)left : 0;
+}
+
+/* A limit cut to what the running budget leaves; never 0, which the transfer takes for none. */
+static long fnk_within_budget(long limit_ms, long left)
+{
+	if (left < 0 || (limit_ms > 0 && limit_ms <= left))
+		return limit_ms;
+	return left > 0 ? left : 1;
+}
+
 static size_t write_data(char *data, size_t size, size_t count, void *target)
 {
 	fnk_download_sink *sink = target;
@@ -226,10 +292,13 @@ static int fnk_transfer(const char *url, FILE *file)
 	fnk_download_sink sink = { file, 0, 0 };
 	CURLcode rc = CURLE_FAILED_INIT;
 	CURL *curl;
+	long left = fnk_online_left();
 
 	fnk_shared_lock();
 	limits = fnk_limits;
 	fnk_shared_unlock();
+	limits.connect_ms = fnk_within_budget(limits.connect_ms, left);
+	limits.total_ms = fnk_within_budget(limits.total_ms, left);
 	sink.max_bytes = limits.max_bytes > 0 ? (size_t)limits.max_bytes : 0;
 	if (!norbex_curl_init() || !(curl = curl_easy_init()))
 		return 0;
@@ -263,7 +332,8 @@ int download_to_file(const char *url, char *out, size_t size)
 	FILE *file;
 	int fd, ok;
 
-	if (!url || !out || !fnk_is_web_url(url) || is_exist_in_array(err_record_url, FNK_FAILED_URLS, url))
+	if (!url || !out || !fnk_is_web_url(url) || fnk_online_left() == 0
+		|| is_exist_in_array(err_record_url, FNK_FAILED_URLS, url))
 		return 0;
 	temp = get_temp_path();
 	if (!temp || !fnk_join(out, size, temp, "temp-XXXXXX"))
@@ -284,7 +354,9 @@ int download_to_file(const char *url, char *out, size_t size)
 	ok = fclose(file) == 0 && ok;
 	if (ok)
 		return 1;
-	add_to_array(err_record_url, FNK_FAILED_URLS, &err_record_index, url);
+	/* A transfer the budget cut short says nothing about the address. */
+	if (fnk_online_left() != 0)
+		add_to_array(err_record_url, FNK_FAILED_URLS, &err_record_index, url);
 	return fnk_discard(out);
 }
 

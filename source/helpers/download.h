@@ -2,6 +2,7 @@
 #define FENNICK_HELPERS_DOWNLOAD_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -36,9 +37,22 @@ int fnk_cache_file_path(const char *folder, const char *key, char *out, size_t s
  * Defaults 10 s, 30 s and 10 MB. */
 void fnk_download_set_limits(long connect_ms, long total_ms, long max_bytes);
 
+/* A budget for all online waiting of one verification (downloads and OCSP exchanges) on the
+ * calling thread: fnk_online_budget_begin starts it when none runs (nested calls share the outer
+ * one), fnk_online_budget_end ends it with the outermost call. The total is process-wide,
+ * default 10000 ms. */
+void fnk_online_set_budget(long total_ms);
+void fnk_online_budget_begin(void);
+void fnk_online_budget_end(void);
+/* Where the calling thread's budget ends, in milliseconds of CLOCK_MONOTONIC; 0 when none runs. */
+int64_t fnk_online_deadline(void);
+/* Milliseconds left of the calling thread's budget: -1 when none runs, 0 when spent. */
+long fnk_online_left(void);
+
 /* Fetches an http or https URL (no redirects) into a new file "temp-XXXXXX" of the Temp folder
  * and writes its path to out. 1 on success. A failed transfer deletes the file and marks the URL:
- * it is not tried again while it stays among the last 50 failures. */
+ * it is not tried again while it stays among the last 50 failures. A running online budget cuts
+ * the transfer's times; a spent one fetches nothing, and a transfer it ended marks nothing. */
 int download_to_file(const char *url, char *out, size_t size);
 
 /* download_to_file, then the body in a new malloc'ed *out of *out_len bytes (unchanged on failure

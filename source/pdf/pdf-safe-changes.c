@@ -128,7 +128,9 @@ static pdf_obj *fnk_load_signed_from_stream(fz_context *ctx, pdf_document *doc, 
 /* The signed version of object num, read where the signed revisions put it. */
 static pdf_obj *fnk_load_signed_object(fz_context *ctx, pdf_document *doc, int num, int64_t end)
 {
-	pdf_xref_entry *entry = fnk_signed_entry(ctx, doc, num, end);
+	/* volatile: inlined into a caller's fz_try, the optimiser would otherwise keep it where a
+	 * longjmp may clobber it. */
+	pdf_xref_entry *volatile entry = fnk_signed_entry(ctx, doc, num, end);
 	int64_t stm_ofs;
 
 	if (!entry)

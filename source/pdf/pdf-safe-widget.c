@@ -243,7 +243,7 @@ void verify_cert_info(int skip_key_usage, int64_t check_time, const char *chain_
 
 /* Anyone can write a time into a file: a timestamp's counts only when the token and its chain
  * verify. */
-static int64_t fnk_check_time(const pdf_sig_widget_info_s *rec)
+int64_t fnk_check_time(const pdf_sig_widget_info_s *rec)
 {
 	if (rec->ts_time > 0 && fnk_pkcs7_check_token(rec->p7, rec->p7_len, rec->ts_token, rec->ts_token_len) == 0)
 		return rec->ts_time;
@@ -295,21 +295,12 @@ int pdf_signature_widget_get_value(fz_context *ctx, pdf_annot *widget, const cha
 
 void get_append_timestamp(fz_context *ctx, pdf_obj *vri_entry, unsigned char **buf, int *len)
 {
-	pdf_obj *ts = pdf_dict_gets(ctx, vri_entry, "TS");
-	fz_buffer *data;
-	unsigned char *bytes;
-	size_t size;
+	fz_buffer *data = fnk_load_bounded_stream(ctx, pdf_dict_gets(ctx, vri_entry, "TS"), FNK_LTV_STREAM_MAX);
+	int ok = !data || fnk_copy_bytes(data->data, data->len, buf, len);
 
-	if (!pdf_is_stream(ctx, ts) || pdf_dict_get_int(ctx, ts, PDF_NAME(Length)) <= 0)
-		return;
-	data = pdf_load_stream(ctx, ts);
-	size = fz_buffer_storage(ctx, data, &bytes);
-	if (size > 0 && !fnk_copy_bytes(bytes, size, buf, len))
-	{
-		fz_drop_buffer(ctx, data);
-		fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-	}
 	fz_drop_buffer(ctx, data);
+	if (!ok)
+		fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
 }
 
 /* The timestamp the document security store keeps for this signature, keyed by the SHA-1 of its

@@ -1,5 +1,9 @@
 #include "pdf-safe.h"
 
+#include "pdf-crypt.h"
+
+#include "helpers/download.h"
+
 #include <string.h>
 
 static void fnk_free_changes(fz_context *ctx, pdf_annot_change_s *node)
@@ -389,14 +393,15 @@ static void fnk_verify_fields(fz_context *ctx, pdf_document *doc, fnk_sig_widget
 	for (; list; list = list->next)
 	{
 		rec = fnk_verified_field(ctx, doc, list);
-		/* The long-term validation (verify_ltv) of a kept record will run here. */
 		if (!wanted)
 		{
+			verify_ltv(ctx, doc, rec);
 			*tail = rec;
 			tail = &rec->next;
 		}
 		else if (fnk_matches(rec, wanted))
 		{
+			verify_ltv(ctx, doc, rec);
 			*tail = rec;
 			return;
 		}
@@ -418,26 +423,34 @@ void verifypdf_doc(fz_context *ctx, pdf_document *doc, pdf_info_s *info)
 	wanted = info->sigs;
 	info->sigs = NULL;
 	fz_var(list);
+	/* All online waiting of one document shares one budget. */
+	fnk_online_budget_begin();
 	fz_try(ctx)
 	{
 		get_sig_widget(ctx, doc, &list);
 		fnk_verify_fields(ctx, doc, list, wanted, &info->sigs);
 	}
 	fz_always(ctx)
+	{
+		fnk_online_budget_end();
 		fnk_drop_sig_widgets(ctx, list);
+	}
 	fz_catch(ctx)
 		fz_rethrow(ctx);
 }
 
-static int fnk_crypt_method(fz_context *ctx, pdf_crypt *crypt)
+/* The certificate that opened a public-key document, into a buffer of the record. */
+static void fnk_report_certificate(fz_context *ctx, pdf_document *doc, pdf_encrypt_info_s *enc)
 {
-	const char *name = pdf_crypt_method(ctx, crypt);
+	int len = pdf_get_crypt_cert(ctx, doc, NULL);
 
-	if (strcmp(name, "RC4") == 0)
-		return FNK_CRYPT_RC4;
-	if (strcmp(name, "AES") == 0)
-		return FNK_CRYPT_AES;
-	return FNK_CRYPT_NONE;
+	enc->kind = FNK_ENCRYPT_CERTIFICATE;
+	if (len <= 0)
+		return;
+	enc->cert = malloc((size_t)len);
+	if (!enc->cert)
+		fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+	enc->cert_len = pdf_get_crypt_cert(ctx, doc, &enc->cert);
 }
 
 static void fnk_encryption(fz_context *ctx, pdf_document *doc, pdf_encrypt_info_s *enc)
@@ -445,13 +458,10 @@ static void fnk_encryption(fz_context *ctx, pdf_document *doc, pdf_encrypt_info_
 	enc->kind = FNK_ENCRYPT_NONE;
 	if (pdf_needs_password(ctx, doc))
 		enc->kind = FNK_ENCRYPT_PASSWORD;
-	/* The public-key handler's recipient certificate (kind 2) will be reported here. */
-	if (enc->kind == FNK_ENCRYPT_NONE || !doc->crypt)
-		return;
-	enc->method = fnk_crypt_method(ctx, doc->crypt);
-	enc->length = pdf_crypt_length(ctx, doc->crypt);
-	enc->permissions = pdf_crypt_permissions(ctx, doc->crypt);
-	enc->encrypt_metadata = pdf_crypt_encrypt_metadata(ctx, doc->crypt);
+	else if (pdf_needs_certificate(ctx, doc))
+		fnk_report_certificate(ctx, doc, enc);
+	if (enc->kind != FNK_ENCRYPT_NONE)
+		pdf_get_crypt_info(ctx, doc, &enc->method, &enc->length, &enc->permissions, &enc->encrypt_metadata);
 }
 
 void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info)
@@ -465,7 +475,7 @@ void verifypdf(fz_context *ctx, const char *path, pdf_info_s *info)
 	fz_var(doc);
 	fz_try(ctx)
 	{
-		/* The program's own document initialisation (recipient-certificate check) will open it here. */
+		/* Opening checks the recipient certificate of a certificate-encrypted file (the crypt layer). */
 		doc = pdf_open_document(ctx, path);
 		verifypdf_doc(ctx, doc, info);
 		fnk_encryption(ctx, doc, &info->encrypt);

@@ -3,6 +3,8 @@
 
 #include <mupdf/pdf.h>
 
+#include <openssl/x509.h>
+
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -207,9 +209,52 @@ void verify_cert(pdf_sig_widget_info_s *rec);
  * digitalSignature usage (unless skip_key_usage), else the chain check's code. */
 void verify_cert_info(int skip_key_usage, int64_t check_time, const char *chain_text, int chain_len, int *result);
 
+/* The time rec's chains are checked at: the timestamp's when its token and chain verify, else
+ * the signature dictionary's M, else now. */
+int64_t fnk_check_time(const pdf_sig_widget_info_s *rec);
+
+/* Streams read from a document's security store are decoded up to this size. */
+#define FNK_LTV_STREAM_MAX (10 * 1024 * 1024)
+
+/* The decoded data of a stream with a positive Length, when it is not empty and at most max
+ * bytes; else NULL. Throws the PDF library's errors. */
+fz_buffer *fnk_load_bounded_stream(fz_context *ctx, pdf_obj *obj, size_t max);
+
 /* The data of the TS stream of a document security store VRI entry, when it has a positive
- * Length and some data, into a new *buf of *len bytes; else *buf and *len are left alone. */
+ * Length and some data (at most FNK_LTV_STREAM_MAX), into a new *buf of *len bytes; else *buf and
+ * *len are left alone. */
 void get_append_timestamp(fz_context *ctx, pdf_obj *vri_entry, unsigned char **buf, int *len);
+
+/* Long-term validation of a record with status 0 and its inner records: the revocation state of
+ * each signer chain proven by the document (ltv 1, or status 14 when revoked), else checked
+ * online (the *_online results, 23 also into the chain's result). Never throws. */
+void verify_ltv(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec);
+/* The proof for the signer of one PKCS#7: its VRI entry, then its revocation attribute; status 9
+ * when its timestamp cannot be read. */
+void verify_p7_ltv(fz_context *ctx, pdf_document *doc, pdf_sig_widget_info_s *rec, const unsigned char *p7,
+	int p7_len);
+/* verify_cert_revoke_info over the OCSP and CRL streams of a VRI entry (at most ten of each). */
+int verify_append_ltv(fz_context *ctx, pdf_obj *vri_entry, X509 *signer_cert, STACK_OF(X509) *chain,
+	int64_t *check_time);
+/* The same over the DER of the revocation attribute: [1] OCSP responses, [2] ignored, any other
+ * tag CRLs; 1 when it is not a SEQUENCE. */
+int verify_attr_ltv(X509 *signer_cert, STACK_OF(X509) *chain, const unsigned char *der, int der_len,
+	int64_t *check_time);
+/* Fetches the revocation data of the chain's first certificate (PEM chain) into *result: 0, 1
+ * when nothing could be had, 23 revoked. Without a certificate *result is left alone. */
+void verify_cert_revoke_info_online(const char *chain_text, int chain_len, int *result);
+
+/* Adds the fetched OCSP responses and CRLs of the last signature's chain to the document
+ * security store, in memory. Throws "no sig widget for adding ltv", "revoked", "get cert chain
+ * revoke info failed, return ossle: %d" (1 when nothing was had), and refuses a DSS, VRI, entry
+ * or array of another type. */
+void pdf_append_ltv(fz_context *ctx, pdf_document *doc);
+/* pdf_append_ltv on src saved incrementally as dst (the same path works in place) through a file
+ * beside dst: a failure leaves dst as it was. A file that cannot be appended to is refused. */
+void append_ltv(fz_context *ctx, const char *src, const char *dst);
+/* A new indirect empty dictionary (a stream of buf when given) and a new indirect empty array. */
+pdf_obj *new_indirect_dict(fz_context *ctx, pdf_document *doc, fz_buffer *buf);
+pdf_obj *new_indirect_arr(fz_context *ctx, pdf_document *doc);
 
 /* The text (UTF-8) of key in the field's signature dictionary: returns its stored length, 0 when
  * absent. It is copied into buf, cut to the capacity *len with a terminator, and *len set to the

@@ -2,19 +2,18 @@
 
 #include "pdf-appearance.h"
 #include "pdf-safe.h"
+#include "pdf-write.h"
 
 #include "helpers/download.h"
 #include "helpers/pkcs7/pkcs7-signer.h"
 
 #include <ctype.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #define FNK_COPY_SIZE 65536
 #define FNK_DATE_SIZE 32
@@ -150,7 +149,10 @@ void fnk_signature_set_value(fz_context *ctx, pdf_document *doc, pdf_obj *field,
 			fz_throw(ctx, FZ_ERROR_GENERIC, "pdf_pkcs7_create_digest failed");
 		zeros = fz_calloc(ctx, size, 1);
 		sig = pdf_new_dict(ctx, doc, 10);
-		/* The save finds the byte range before Contents and Contents before Filter. */
+		/* Readers of an encrypted file leave Contents clear only when its dictionary says first
+		 * that it is a signature. The save finds the byte range before Contents and Contents
+		 * before Filter. */
+		pdf_dict_put(ctx, sig, PDF_NAME(Type), PDF_NAME(Sig));
 		pdf_dict_put_array(ctx, sig, PDF_NAME(ByteRange), 4);
 		pdf_dict_put_string(ctx, sig, PDF_NAME(Contents), zeros, size);
 		pdf_dict_put(ctx, sig, PDF_NAME(Filter), PDF_NAME(Adobe_PPKLite));
@@ -259,59 +261,6 @@ static pdf_annot *fnk_create_widget(fz_context *ctx, pdf_page *page, const pdf_s
 	return widget;
 }
 
-/* The file's mode for the signed copy: the destination's when it exists, else the source's. */
-static mode_t fnk_copy_mode(const char *src, const char *dst)
-{
-	struct stat st;
-
-	if (stat(dst, &st) == 0 || stat(src, &st) == 0)
-		return st.st_mode & 07777;
-	return 0644;
-}
-
-/* A new empty file beside dst with the mode the result is to have; its path goes into temp. */
-static void fnk_make_temp(fz_context *ctx, const char *src, const char *dst, char *temp, size_t size)
-{
-	int fd, ok;
-
-	if ((size_t)snprintf(temp, size, "%s.sign-XXXXXX", dst) >= size)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "destination path too long");
-	if ((fd = mkstemp(temp)) < 0)
-	{
-		temp[0] = 0;
-		fz_throw(ctx, FZ_ERROR_GENERIC, "cannot create a file beside %s: %s", dst, strerror(errno));
-	}
-	ok = fchmod(fd, fnk_copy_mode(src, dst)) == 0;
-	ok = close(fd) == 0 && ok;
-	if (!ok)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "cannot prepare %s: %s", temp, strerror(errno));
-}
-
-/* Saves the document, opened from src, as dst: into a copy beside dst, which then replaces dst,
- * so that a failure leaves dst as it was. */
-static void fnk_save_beside(fz_context *ctx, pdf_document *doc, const char *src, const char *dst,
-	const pdf_write_options *opts)
-{
-	char temp[FNK_PATH_SIZE] = "";
-
-	fz_try(ctx)
-	{
-		/* Appending to a file that does not hold the document's bytes, the library copies them first. */
-		fnk_make_temp(ctx, src, dst, temp, sizeof(temp));
-		pdf_save_document(ctx, doc, temp, opts);
-		if (rename(temp, dst) != 0)
-			fz_throw(ctx, FZ_ERROR_GENERIC, "cannot replace %s: %s", dst, strerror(errno));
-		temp[0] = 0;
-	}
-	fz_always(ctx)
-	{
-		if (temp[0])
-			unlink(temp);
-	}
-	fz_catch(ctx)
-		fz_rethrow(ctx);
-}
-
 /* A changed document keeps the first part of its ID and gets a new second part. */
 static void fnk_renew_id(fz_context *ctx, pdf_document *doc)
 {
@@ -322,17 +271,6 @@ static void fnk_renew_id(fz_context *ctx, pdf_document *doc)
 		return;
 	fz_memrnd(ctx, bytes, sizeof(bytes));
 	pdf_array_put_drop(ctx, id, 1, pdf_new_string(ctx, (const char *)bytes, sizeof(bytes)));
-}
-
-/* Compression on, incremental when the library can append; a file that can only be rewritten
- * whole is refused when it has signatures, which the rewrite would break. */
-static void fnk_signing_options(fz_context *ctx, pdf_document *doc, fnk_sig_widget *existing, pdf_write_options *opts)
-{
-	*opts = pdf_default_write_options;
-	opts->do_compress = 1;
-	opts->do_incremental = pdf_can_be_saved_incrementally(ctx, doc);
-	if (!opts->do_incremental && existing)
-		fz_throw(ctx, FZ_ERROR_GENERIC, "the file cannot be appended to: saving it whole would break its signatures");
 }
 
 void sign_pfx(fz_context *ctx, const char *src, const char *pfx_path, const char *pfx_password,

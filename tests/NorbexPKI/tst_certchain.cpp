@@ -4,6 +4,7 @@
 #include "FixtureBio.h"
 #include "TestHttpServer.h"
 #include "common/Ostrel/CertificateChain.h"
+#include "common/Ostrel/IssuerDownloads.h"
 #include "common/Ostrel/OpensslPtr.h"
 #include "common/TrustSettings.h"
 
@@ -114,6 +115,8 @@ private slots:
     void initTestCase();
     void walk_data();
     void walk();
+    void downloadsKeptForTheLoad_data();
+    void downloadsKeptForTheLoad();
     void walkOutputs_data();
     void walkOutputs();
     void unreadableCertificate();
@@ -229,6 +232,45 @@ void TestCertChain::walk()
     QCOMPARE(chain.result, 0);
     QCOMPARE(chain.selfIssued, selfIssued);
     QCOMPARE(chain.bytes, derOf(QList<TestIdentity>({ leaf, m_ca, m_root }).mid(0, length)));
+}
+
+void TestCertChain::downloadsKeptForTheLoad_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("complete") << m_server.url("/ca.cer") << 3 << 2;
+    // A failed address is not asked again either.
+    QTest::newRow("404") << m_server.url("/missing") << 1 << 1;
+}
+
+void TestCertChain::downloadsKeptForTheLoad()
+{
+    QFETCH(QString, url);
+    QFETCH(int, length);
+    QFETCH(int, requests);
+    const TestIdentity leaf = leafWithIssuerAt(url);
+    const TestIdentity sibling = leafWithIssuerAt(url);
+    QVERIFY(!leaf.isNull() && !sibling.isNull());
+    const QByteArray expected = derOf(QList<TestIdentity>({ leaf, m_ca, m_root }).mid(0, length));
+    {
+        const IssuerDownloads downloads;
+        Chain first;
+        QCOMPARE(requestsDuring([&] { first = chainOf(leaf.certificate().der()); }), requests);
+        QCOMPARE(first.bytes, expected);
+        // Another certificate naming the same addresses, and the same one again: no download.
+        Chain second;
+        Chain again;
+        QCOMPARE(requestsDuring([&] {
+                     second = chainOf(sibling.certificate().der());
+                     again = chainOf(leaf.certificate().der());
+                 }),
+                 0);
+        QCOMPARE(second.bytes.mid(sibling.certificate().der().size()), expected.mid(leaf.certificate().der().size()));
+        QCOMPARE(again.bytes, expected);
+    }
+    // Dropped with the load.
+    QCOMPARE(requestsDuring([&] { chainOf(leaf.certificate().der()); }), requests);
 }
 
 void TestCertChain::walkOutputs_data()

@@ -53,6 +53,7 @@ private slots:
     void rsaRoundTrip();
     void signArguments();
     void verifyArguments();
+    void keptKeysStayApart();
     void offCurveKey();
 
 private:
@@ -271,6 +272,40 @@ void TestPkiSign::verifyArguments()
 }
 
 // A certificate whose SM2 point lies off the curve has no usable key.
+// Verifications keep the keys of the certificates they read: each certificate still verifies
+// only its own signatures, however many there are and however often they come back.
+void TestPkiSign::keptKeysStayApart()
+{
+    QList<QByteArray> certs;
+    QList<QByteArray> sigs;
+    for (int i = 0; i < 20; ++i) {
+        const TestIdentity signer = TestIdentity::selfSigned(TestKey::generate(KeyType::Sm2),
+                                                             CertificateProfile::endEntity("Signer " + QByteArray::number(i)));
+        int result = -1;
+        sigs << signature(abc, signer.key().privateKeyDer(), signer.key().privateKeyDer().size(), nullptr, sm3, &result);
+        QCOMPARE(result, 0);
+        certs << signer.certificate().der();
+    }
+    certs << m_rsa.certificate().der();
+    int rsaResult = -1;
+    sigs << signature(abc, m_rsa.key().privateKeyDer(), m_rsa.key().privateKeyDer().size(), nullptr, sha256, &rsaResult);
+    QCOMPARE(rsaResult, 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < certs.size(); ++i) {
+            const unsigned int selector = i + 1 == certs.size() ? sha256 : sm3;
+            QCOMPARE(verify(abc, certs.at(i), selector, sigs.at(i)), 0);
+            QCOMPARE(verify(abc, certs.at((i + 1) % certs.size()), selector, sigs.at(i)), 7);
+        }
+    }
+    // A certificate named by its file is read again: the file may have changed.
+    const QString path = m_dir.filePath("changing.cer");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(writeFixture(path, certs.at(0)));
+    QCOMPARE(Verify(bytes(abc), abc.size(), name.constData(), 0, sm3, bytes(sigs.at(0)), sigs.at(0).size()), 0);
+    QVERIFY(writeFixture(path, certs.at(1)));
+    QCOMPARE(Verify(bytes(abc), abc.size(), name.constData(), 0, sm3, bytes(sigs.at(0)), sigs.at(0).size()), 7);
+}
+
 void TestPkiSign::offCurveKey()
 {
     QByteArray point(65, '\0');

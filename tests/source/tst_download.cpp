@@ -100,6 +100,7 @@ private slots:
     void sizeCap_data();
     void sizeCap();
     void slowServerTimesOutAndIsNotAskedAgain();
+    void budgetCutsTheTransferAndMarksNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -333,6 +334,27 @@ void TestDownload::slowServerTimesOutAndIsNotAskedAgain()
     QCOMPARE(fetch(m_server.url("/slow")).first, 0);
     QCOMPARE(m_server.requestCount(), requests);
     QCOMPARE(fetch(m_server.url("/slow?other")), qMakePair(1, QByteArray("quick")));
+}
+
+void TestDownload::budgetCutsTheTransferAndMarksNothing()
+{
+    TestHttpResponse slow = TestHttpResponse::ok("late");
+    slow.delayMs = 3000;
+    m_server.route("/budget", slow);
+    fnk_online_set_budget(300);
+    fnk_online_budget_begin();
+    QCOMPARE(fetch(m_server.url("/budget")).first, 0);
+    QCOMPARE(fnk_online_left(), 0L);
+    // A spent budget asks nothing at all.
+    const int requests = m_server.requestCount();
+    QCOMPARE(fetch(m_server.url("/ca.crt")).first, 0);
+    QCOMPARE(m_server.requestCount(), requests);
+    fnk_online_budget_end();
+    fnk_online_set_budget(10000);
+
+    // Cut short by the budget, the address still counts as good.
+    m_server.route("/budget", TestHttpResponse::ok("quick"));
+    QCOMPARE(fetch(m_server.url("/budget")), qMakePair(1, QByteArray("quick")));
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

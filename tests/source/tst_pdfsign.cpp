@@ -1,5 +1,6 @@
 #include "pdf/pdf-safe.h"
 #include "pdf/pdf-sign.h"
+#include "pdf/pdf-write.h"
 
 #include "helpers/p7parser-ossl.h"
 #include "helpers/pkcs7/pkcs7-openssl.h"
@@ -11,7 +12,9 @@
 #include "OpensslTool.h"
 #include "PdfFixture.h"
 #include "PdfSigner.h"
+#include "RecipientKeys.h"
 #include "TestHttpServer.h"
+#include "norbex_c_entries.h"
 
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
@@ -284,6 +287,9 @@ private slots:
     void cleanupTestCase();
 
     void signedTwoPagePdf();
+    void encryptedFile_data();
+    void encryptedFile();
+    void certificateEncryptedFile();
     void appearanceRenders_data();
     void appearanceRenders();
     void changedByteAfterSigning();
@@ -423,6 +429,75 @@ void TestPdfSign::signedTwoPagePdf()
     QCOMPARE(QByteArray(name->cn), QByteArray("Test Signer"));
     pkcs7_openssl_drop_designated_name(m_ctx, name);
     QVERIFY(!pkcs7_openssl_designated_name(m_ctx, reinterpret_cast<const unsigned char *>("junk"), 4));
+}
+
+void TestPdfSign::encryptedFile_data()
+{
+    QTest::addColumn<QStringList>("qpdf");
+    const QStringList rc4 = {"--use-aes=n", "--"};
+    QTest::newRow("R2") << QStringList{"40", "--"};
+    QTest::newRow("R3") << QStringList{"128"} + rc4;
+    QTest::newRow("R4 RC4, clear metadata") << QStringList{"128", "--force-V4", "--cleartext-metadata"} + rc4;
+    QTest::newRow("R4 AES") << QStringList{"128", "--use-aes=y", "--"};
+    QTest::newRow("R6") << QStringList{"256", "--"};
+}
+
+// A file that opens with the empty password is signed in its own encryption; the signature's
+// Contents stay clear, so other readers and the verification find it valid.
+void TestPdfSign::encryptedFile()
+{
+    QFETCH(QStringList, qpdf);
+    const QString source = path("encrypted-source.pdf");
+    QFile::remove(source);
+    QCOMPARE(OpensslTool::runTool("qpdf", QStringList{"--allow-weak-crypto", "--encrypt", "", "owner"} + qpdf
+                                              + QStringList{path("base.pdf"), source}),
+             0);
+    SignRequest request;
+    request.picture = m_picture;
+    pdf_sign_params_s p = params(request);
+    const QString file = path("encrypted-signed.pdf");
+    QCOMPARE(signPdf(m_ctx, source, file, m_pfx, kPin, "", &p), QByteArray());
+    const QByteArray report = m_pdfsig->report(file);
+    QVERIFY2(report.contains("Signature is Valid") && report.contains("Total document signed"), report);
+    QByteArray output;
+    QCOMPARE(OpensslTool::runTool("qpdf", {"--check", file}, &output), 0);
+    QVERIFY2(output.contains("No syntax or stream encoding errors found"), output);
+    const Verification verified(m_ctx, file);
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.records().size(), 1);
+    QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
+}
+
+// With a recipient's key at hand a file encrypted for certificate holders is signed and verifies.
+void TestPdfSign::certificateEncryptedFile()
+{
+    // The envelopes take RC2, which the program's start-up makes available.
+    norbex_openssl_init();
+    const TestIdentity holder
+        = TestIdentity::selfSigned(TestKey::generate(KeyType::Rsa), CertificateProfile::endEntity("Holder"));
+    const QByteArray der = holder.certificate().der();
+    pdf_obj *certs = pdf_new_array(m_ctx, nullptr, 1);
+    pdf_array_push_string(m_ctx, certs, der.constData(), size_t(der.size()));
+    const QByteArray in = QFile::encodeName(path("base.pdf")), out = QFile::encodeName(path("for-holder.pdf"));
+    const char *error = nullptr;
+    fz_var(error);
+    fz_try(m_ctx)
+        encryptpdf(m_ctx, in.constData(), out.constData(), nullptr, nullptr, certs, -4, PDF_ENCRYPT_AES_128, 1);
+    fz_catch(m_ctx) error = fz_caught_message(m_ctx);
+    pdf_drop_obj(m_ctx, certs);
+    QVERIFY2(!error, error);
+    RecipientKeys::install({holder});
+    SignRequest request;
+    request.picture = m_picture;
+    pdf_sign_params_s p = params(request);
+    const QString file = path("for-holder-signed.pdf");
+    const QByteArray signError = signPdf(m_ctx, path("for-holder.pdf"), file, m_pfx, kPin, "", &p);
+    const Verification verified(m_ctx, file);
+    RecipientKeys::remove();
+    QCOMPARE(signError, QByteArray());
+    QCOMPARE(verified.error(), QByteArray());
+    QCOMPARE(verified.records().size(), 1);
+    QCOMPARE(verified.records()[0]->status, int(FNK_STATUS_VALID));
 }
 
 void TestPdfSign::appearanceRenders_data()

@@ -1,6 +1,7 @@
 #include "CertificateChain.h"
 
 #include "CertificateOpenssl.h"
+#include "IssuerDownloads.h"
 #include "OpensslPtr.h"
 #include "common/CCommunicator.h"
 #include "gm_pkcs7.h"
@@ -71,6 +72,21 @@ X509 *issuerAtHand(STACK_OF(X509) *atHand, X509 *cert)
     return nullptr;
 }
 
+X509 *downloadIssuer(const std::string &url)
+{
+    CCommunicator communicator("");
+    unsigned char *body = nullptr;
+    int length = 0;
+    if (!communicator.SenRecvEx(url.c_str(), nullptr, 0, nullptr, 0, &body, &length, false, nullptr, nullptr,
+                                nullptr, kIssuerTimeout))
+        return nullptr;
+    std::unique_ptr<unsigned char[]> owned(body);
+    // A length of 0 would make the loader open the body as a file name.
+    if (!body || length <= 0)
+        return nullptr;
+    return load_cert(reinterpret_cast<const char *>(body), length, nullptr);
+}
+
 } // namespace
 
 bool IsSelfIssued(X509 *cert)
@@ -83,17 +99,7 @@ X509 *get_issuer_from_aia(X509 *cert)
     const std::string url = cert ? issuerUrl(cert) : std::string();
     if (url.empty())
         return nullptr;
-    CCommunicator communicator("");
-    unsigned char *body = nullptr;
-    int length = 0;
-    if (!communicator.SenRecvEx(url.c_str(), nullptr, 0, nullptr, 0, &body, &length, false, nullptr, nullptr,
-                                nullptr, kIssuerTimeout))
-        return nullptr;
-    std::unique_ptr<unsigned char[]> owned(body);
-    // A length of 0 would make the loader open the body as a file name.
-    if (!body || length <= 0)
-        return nullptr;
-    return load_cert(reinterpret_cast<const char *>(body), length, nullptr);
+    return IssuerDownloads::fetch(url, [&url]() { return downloadIssuer(url); });
 }
 
 STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert, STACK_OF(X509) *atHand)

@@ -22,7 +22,8 @@ bool IsSelfIssued(X509 *cert);
 STACK_OF(X509) *GetCertChain(X509 *cert, bool keepCert, STACK_OF(X509) *atHand = nullptr);
 
 // The certificate that the first http or https caIssuers address names (DER, PEM, or PKCS#12
-// without password), downloaded within 30 seconds; null for anything else.
+// without password), downloaded within 30 seconds (once per address while the thread holds an
+// IssuerDownloads); null for anything else.
 X509 *get_issuer_from_aia(X509 *cert);
 
 // The only signer's certificate followed by its issuers found in the PKCS#7's certificates;

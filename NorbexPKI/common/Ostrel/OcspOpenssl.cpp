@@ -17,7 +17,7 @@
 
 namespace OCSP {
 
-BIO *bio_err = nullptr;
+thread_local BIO *bio_err = nullptr;
 
 namespace {
 
@@ -47,15 +47,33 @@ struct Address
     }
 };
 
+int64_t monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The time-out of one wait in milliseconds: timeout seconds, cut to what the deadline leaves.
+int waitMs(int timeout, int64_t deadline)
+{
+    int64_t ms = int64_t(timeout) * 1000;
+    if (deadline > 0) {
+        const int64_t left = deadline - monotonicMs();
+        ms = left < ms ? left : ms;
+    }
+    return ms > 0 ? int(ms) : 0;
+}
+
 // 1 ready, 0 timed out, -1 failed.
-int waitFor(int fd, bool writing, int timeout)
+int waitFor(int fd, bool writing, int timeout, int64_t deadline)
 {
     pollfd entry {};
     entry.fd = fd;
     entry.events = writing ? POLLOUT : POLLIN;
     int ready;
     do {
-        ready = poll(&entry, 1, timeout * 1000);
+        ready = poll(&entry, 1, waitMs(timeout, deadline));
     } while (ready < 0 && errno == EINTR);
     return ready;
 }
@@ -78,7 +96,7 @@ OSSL_HTTP_REQ_CTX *prepared(BIO *connection, const char *host, const char *path,
     return context.release();
 }
 
-OCSP_RESPONSE *exchange(OSSL_HTTP_REQ_CTX *context, BIO *connection, int fd, int timeout)
+OCSP_RESPONSE *exchange(OSSL_HTTP_REQ_CTX *context, BIO *connection, int fd, int timeout, int64_t deadline)
 {
     OCSP_RESPONSE *response = nullptr;
     while (OCSP_sendreq_nbio(&response, context) == -1) {
@@ -93,7 +111,7 @@ OCSP_RESPONSE *exchange(OSSL_HTTP_REQ_CTX *context, BIO *connection, int fd, int
             ErrorSink::Print(bio_err, "Unexpected retry condition\n");
             break;
         }
-        const int ready = waitFor(fd, writing, timeout);
+        const int ready = waitFor(fd, writing, timeout, deadline);
         if (ready == 0) {
             ErrorSink::Print(bio_err, "Timeout on request\n");
             break;
@@ -199,7 +217,7 @@ int CheckOCSP(X509 *cert, X509 *issuer, int64_t checkTime)
 }
 
 OCSP_RESPONSE *process_responder(OCSP_REQUEST *req, const char *host, const char *path, const char *port,
-                                 int useTls, STACK_OF(CONF_VALUE) *headers, int timeout)
+                                 int useTls, STACK_OF(CONF_VALUE) *headers, int timeout, int64_t deadline)
 {
     BIO *connection = BIO_new_connect(host);
     if (!connection) {
@@ -220,11 +238,11 @@ OCSP_RESPONSE *process_responder(OCSP_REQUEST *req, const char *host, const char
         connection = BIO_push(layer, connection);
     }
     BioPtr stream(connection);
-    return query_responder(stream.get(), host, path, headers, req, timeout);
+    return query_responder(stream.get(), host, path, headers, req, timeout, deadline);
 }
 
 OCSP_RESPONSE *query_responder(BIO *connection, const char *host, const char *path,
-                               STACK_OF(CONF_VALUE) *headers, OCSP_REQUEST *req, int timeout)
+                               STACK_OF(CONF_VALUE) *headers, OCSP_REQUEST *req, int timeout, int64_t deadline)
 {
     const bool waits = timeout != -1;
     if (waits)
@@ -239,12 +257,12 @@ OCSP_RESPONSE *query_responder(BIO *connection, const char *host, const char *pa
         ErrorSink::Print(bio_err, "Can't get connection fd\n");
         return nullptr;
     }
-    if (waits && connected <= 0 && waitFor(fd, true, timeout) == 0) {
+    if (waits && connected <= 0 && waitFor(fd, true, timeout, deadline) == 0) {
         ErrorSink::Print(bio_err, "Timeout on connect\n");
         return nullptr;
     }
     HttpContextPtr context(prepared(connection, host, path, headers, req));
-    return context ? exchange(context.get(), connection, fd, timeout) : nullptr;
+    return context ? exchange(context.get(), connection, fd, timeout, deadline) : nullptr;
 }
 
 void GetErrMsg(char *buffer)

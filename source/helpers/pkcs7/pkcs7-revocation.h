@@ -8,11 +8,11 @@
 extern "C" {
 #endif
 
-/* Completes the chain of cert into chain (get_certchain) and gives si the signed revocation
- * attribute (1.2.840.113583.1.1.8) with the CRLs of the chain's certificates, each checked with
- * the next certificate as its issuer, from the first one on until one cannot be had. Nothing is
- * added when there is none, when the chain cannot be built or when a certificate is listed as
- * revoked; signing goes on in every case. */
+/* Fetches the revocation data of cert's chain (get_cert_revoke_info: OCSP first, a CRL where OCSP
+ * fails; the chain and the certificates of the responses go into chain) and gives si the signed
+ * revocation attribute (1.2.840.113583.1.1.8): the OCSP responses when there is one, else the
+ * CRLs (each at most 1 MiB). Nothing is added when there is no data, when the chain cannot be
+ * built or when a certificate is revoked; signing goes on in every case. */
 void fnk_add_revocation_attribute(PKCS7_SIGNER_INFO *si, X509 *cert, STACK_OF(X509) *chain);
 
 #ifdef __cplusplus

@@ -94,8 +94,8 @@ bool waitLoaded(const PassageMainWindow& window, int count)
             const auto* view = shown->findChild<RdDocView*>();
             // The view shows from the first page on: loaded means every page has arrived, and a
             // PDF tab's verdict too.
-            if (!view || view->isHidden() || view->getScene()->getListPageItem().size() != shown->getPageCount()
-                || shown->isVerifying())
+            if (!view || view->isHidden() || shown->getPageCount() == 0
+                || view->getScene()->getListPageItem().size() != shown->getPageCount() || shown->isVerifying())
                 return false;
         }
         return true;

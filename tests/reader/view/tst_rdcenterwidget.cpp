@@ -7,6 +7,8 @@
 #include "TestSealSigner.h"
 #include "docdatadelegate.h"
 #include "docpagedelegate.h"
+#include "ofddrawdata.h"
+#include "pageinfo.h"
 #include "rdcenterwidget.h"
 #include "rddocscene.h"
 #include "rddocview.h"
@@ -66,6 +68,29 @@ CT_SealData* recordFromToken(const QString& token, int page)
     return record;
 }
 
+// A page as the loader delivers it, 100 pixels wide and 100 + index high, with one seal record
+// and one drawing record.
+PageInfo* deliveredPage(int index, int count)
+{
+    auto* page = new PageInfo;
+    page->index = index;
+    page->pageCount = count;
+    page->pageSize = QSizeF(100, 100 + index);
+    page->pkiDelegate = new RdPkiDelegate;
+    page->pkiDelegate->addCtSealData(sealRecord(index));
+    return page;
+}
+
+QList<OfdDrawData*> deliveredRecords()
+{
+    auto* record = new OfdDrawData(OfdDrawData::Path);
+    record->bounds = QRectF(0, 0, 10, 10);
+    record->path = new QPainterPath;
+    record->path->addRect(record->bounds);
+    record->fill = true;
+    return {record};
+}
+
 QList<RdThumbnailItem*> thumbnailItems(const RdCenterWidget& tab)
 {
     return tab.findChildren<RdThumbnailItem*>();
@@ -120,6 +145,8 @@ private slots:
     void panelDrag();
     void thumbnails_data();
     void thumbnails();
+    void queuedPagesArriveInOrder();
+    void queuedPagesGoWithTheTab();
     void turnToPage();
     void bannerStates_data();
     void bannerStates();
@@ -272,6 +299,37 @@ void TestRdCenterWidget::thumbnails()
     m_tab->onCollected(false);
     QCOMPARE(thumbnailItems(*m_tab).size(), pages + 1);
     QVERIFY(!timer->isActive());
+}
+
+void TestRdCenterWidget::queuedPagesArriveInOrder()
+{
+    const int pages = 300;
+    QSignalSpy arrived(m_tab.get(), &RdCenterWidget::sigPageArrived);
+    const RdDocScene* scene = m_tab->findChild<RdDocView*>()->getScene();
+    for (int i = 0; i < pages; ++i)
+        m_tab->queueOfdPage(deliveredPage(i, pages), deliveredRecords());
+    // Nothing is taken in while the loader's signals are handled: the event loop comes first.
+    QVERIFY(scene->getListPageItem().isEmpty());
+    QTRY_COMPARE(scene->getListPageItem().size(), pages);
+    QCOMPARE(arrived.count(), pages);
+    QCOMPARE(arrived.last().first().toInt(), pages);
+    QCOMPARE(m_tab->getPageCount(), pages);
+    for (int i = 0; i < pages; i += 37) {
+        QCOMPARE(scene->getPage(i)->height(), 100 + i);
+        QCOMPARE(m_tab->getCurrenRdPkiDelegate(i)->getCtSealData().first()->pageIndex, i);
+    }
+    QCOMPARE(thumbnailItems(*m_tab).size(), pages);
+    // The last page ends the load: the banner tells about the seals.
+    QCOMPARE(m_tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
+             QStringLiteral("Signed and all signatures are valid"));
+}
+
+// Pages still waiting are released with the tab, with their records and seal holders.
+void TestRdCenterWidget::queuedPagesGoWithTheTab()
+{
+    for (int i = 0; i < 5; ++i)
+        m_tab->queueOfdPage(deliveredPage(i, 10), deliveredRecords());
+    m_tab.reset();
 }
 
 void TestRdCenterWidget::turnToPage()

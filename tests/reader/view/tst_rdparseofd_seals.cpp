@@ -85,6 +85,7 @@ private slots:
     void signedPackages_data();
     void signedPackages();
     void borrowedSignatureValue();
+    void issuerFetchedOncePerLoad();
 
 private:
     QList<QList<CT_SealData*>> load(LoadRecorder& recorder, const PackageFixture::Files& files);
@@ -413,6 +414,37 @@ void TestRdParseOfdSeals::borrowedSignatureValue()
     QVERIFY(borrowing->signCert.isEmpty());
     QVERIFY(borrowing->sealName.isEmpty());
     QVERIFY(borrowing->certStatus != 0);
+}
+
+// Both seals are made by a signer whose issuer is only found at its caIssuers address.
+void TestRdParseOfdSeals::issuerFetchedOncePerLoad()
+{
+    PackageFixture::Files files = signedSample(Signer::Untrusted);
+    const QString signFolder1 = QStringLiteral("Doc_0/Signs/Sign_1/");
+    TestSignedValueParts parts;
+    parts.signer = m_stranger;
+    parts.signedFile = files[kSign1];
+    files[signFolder1 + "SignedValue.dat"] = TestSignedValue::der(parts);
+    files[signFolder1 + "Seal.esl"] = TestSeal::der();
+    const auto issuerRequests = [this]() {
+        int count = 0;
+        for (const TestHttpRequest& request : m_server.requests())
+            count += request.path == "/stranger.cer" ? 1 : 0;
+        return count;
+    };
+    for (int loads = 0; loads < 2; ++loads) {
+        const int before = issuerRequests();
+        LoadRecorder recorder;
+        const QList<QList<CT_SealData*>> seals = load(recorder, files);
+        QCOMPARE(seals.size(), 2);
+        for (const QList<CT_SealData*>& page : seals) {
+            QCOMPARE(page.size(), 1);
+            QVERIFY(!page.first()->signCert.isEmpty());
+            QCOMPARE(page.first()->certStatus, 27);
+        }
+        // Once for the load, and again for the next one.
+        QCOMPARE(issuerRequests() - before, 1);
+    }
 }
 
 QTEST_MAIN(TestRdParseOfdSeals)

@@ -110,6 +110,11 @@ bool TestOcspResponder::writeIndex() const
         index += (entry->revoked ? "R\t" : "V\t") + QByteArray("491231235959Z\t") + revoked + '\t'
             + indexSerial(entry.key()) + "\tunknown\t/CN=Test\n";
     }
+    // Every entry has the same subject: openssl refuses such an index unless told subjects repeat.
+    QFile attributes(m_dir.filePath("index.txt.attr"));
+    const QByteArray unique = "unique_subject = no\n";
+    if (!attributes.open(QIODevice::WriteOnly | QIODevice::Truncate) || attributes.write(unique) != unique.size())
+        return false;
     QFile file(m_dir.filePath("index.txt"));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(index) == index.size();
 }

@@ -389,6 +389,25 @@ PackageFixture::Files PackageFixture::generated(int pages)
     return files;
 }
 
+PackageFixture::Files PackageFixture::withSeals(Files files, int seals, int pages)
+{
+    const QString signs = QStringLiteral("Doc_0/Signs/");
+    QByteArray &root = files[QStringLiteral("OFD.xml")];
+    root.replace("    </ofd:DocBody>", "        <ofd:Signatures>Doc_0/Signs/Signatures.xml</ofd:Signatures>\n    </ofd:DocBody>");
+    const QString covered = references(files, files.keys(), QStringLiteral("/"));
+    QString list = QStringLiteral("    <ofd:MaxSignId>%1</ofd:MaxSignId>\n").arg(seals);
+    for (int i = 0; i < seals; ++i) {
+        const QString folder = signs + QStringLiteral("Sign_%1/").arg(i);
+        list += QStringLiteral("    <ofd:Signature ID=\"%1\" Type=\"Seal\" BaseLoc=\"Sign_%2/Signature.xml\"/>\n").arg(i + 1).arg(i);
+        files[folder + QStringLiteral("Signature.xml")] =
+            signatureXml(covered, 1000000 + i, i % pages + 1, QStringLiteral("120 200 40 40"));
+        files[folder + QStringLiteral("Seal.esl")] = QByteArray("placeholder seal");
+        files[folder + QStringLiteral("SignedValue.dat")] = QByteArray("placeholder value");
+    }
+    files[signs + QStringLiteral("Signatures.xml")] = xml(QStringLiteral("Signatures"), QString(), list);
+    return files;
+}
+
 PackageFixture::Files PackageFixture::withTemplates(Files files, const QString &background, const QString &foreground)
 {
     const QString documentPath = QStringLiteral("Doc_0/Document.xml");

@@ -33,6 +33,10 @@ public:
     // An N-page package: each page has 40 lines of mixed Chinese and Latin text, 20 paths and one
     // image of its own.
     static Files generated(int pages);
+    // The package with `seals` seal signatures (Doc_0/Signs/Sign_N/, stamped on page N % pages + 1),
+    // each covering every file the package had, with real SM3 check values; their Seal.esl and
+    // SignedValue.dat are placeholders for the caller to replace.
+    static Files withSeals(Files files, int seals, int pages);
 
     // The package with a background template page holding `background` (layers), and, when given,
     // a foreground one holding `foreground`, both drawn with every page. Template IDs are 9001 and

@@ -10,7 +10,8 @@ namespace PdfSamples {
 QByteArray brokenSecondPage();
 // A page tree without pages.
 QByteArray noPages();
-// A page encrypted for certificate holders (the public-key security handler), which MuPDF refuses.
+// A page encrypted for certificate holders (the public-key security handler), refused for want of a
+// recipient's key.
 QByteArray certificateEncrypted();
 
 } // namespace PdfSamples
