@@ -9,6 +9,8 @@
 #include "common/TrustSettings.h"
 #include "x509_cert_model.h"
 
+#include <cstring>
+
 int64_t norbex_asn1_time_get(const ASN1_TIME *time, int32_t *error)
 {
     return x509_cert_model::ASN1_TIME_get(time, error);
@@ -49,6 +51,11 @@ int norbex_crl_verify_callback(int ok, X509_STORE_CTX *ctx)
 STACK_OF(X509) *norbex_trusted_roots(void)
 {
     return TrustedRoots(TrustSettings::rootFolders()).certificates();
+}
+
+char *norbex_trusted_roots_stamp(void)
+{
+    return strdup(TrustedRoots::stamp(TrustSettings::rootFolders()).c_str());
 }
 
 namespace {

@@ -30,6 +30,10 @@ int norbex_crl_verify_callback(int ok, X509_STORE_CTX *ctx);
  * a new reference in a new stack that the caller frees with sk_X509_pop_free; null on failure. */
 STACK_OF(X509) *norbex_trusted_roots(void);
 
+/* What the trusted roots are read from, as text: the folders of the settings and each file's name,
+ * size, time and inode. Equal texts mean unchanged roots. Released with free; null on failure. */
+char *norbex_trusted_roots_stamp(void);
+
 /* libcurl's process-wide initialisation (CurlSingleton); 1 when libcurl is ready. */
 int norbex_curl_init(void);
 

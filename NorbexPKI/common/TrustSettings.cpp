@@ -9,10 +9,13 @@ const char TrustSettings::userRootsKey[] = "Trust/userRoots";
 
 namespace {
 
-// The program's folder without a QCoreApplication: the reader's loader thread may ask first.
+// The program's folder without a QCoreApplication: the reader's loader thread may ask first. Found
+// once: every verification asks for the folders.
 QString installedDefault()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/TrustCertList");
+    static const QString folder =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/TrustCertList");
+    return folder;
 }
 
 } // namespace

@@ -1,19 +1,24 @@
-// The opening of a generated 200-page PDF through RdPdfOpening (working copy, document, every page
-// rendered at scale 1 into an image, one verification, the page holders), against
-// "mutool draw -o /dev/null" of the same file at the same resolution in the same run. The best of
-// five runs of each is compared; the target is at most 1.2 times mutool's time. The same pages
-// encrypted with AES-256 (qpdf, empty user password) are measured the same way.
+// The opening of a generated 200-page PDF through RdPdfOpening (working copy, document, page
+// sizes) with every page rendered at scale 1 into an image by the tab's render worker on its own
+// thread, and the verification on its own, against "mutool draw -o /dev/null" of the same file at
+// the same resolution in the same run. The best of five runs of each is compared; the target is at
+// most 1.2 times mutool's time. The same pages encrypted with AES-256 (qpdf, empty user password)
+// are measured the same way.
 
+#include "CT_SealData.h"
 #include "PdfFixture.h"
 #include "benchfigures.h"
 #include "rdpdfopening.h"
-#include "rdpkidelegate.h"
+#include "rdpdfrenderworker.h"
+#include "rdpdfverificationthread.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 
@@ -22,19 +27,49 @@ const int kPages = 200;
 const int kRuns = 5;
 const double kTargetFactor = 1.2;
 
-// Milliseconds of one opening with every page rendered; -1 when it failed.
+// Every page of the opened document through a render worker; the count of images that arrived.
+int renderAll(const RdPdfOpening& opening)
+{
+    QThread thread;
+    RdPdfRenderWorker worker(opening.document().context(), opening.document().document());
+    worker.moveToThread(&thread);
+    QEventLoop loop;
+    int pages = 0;
+    int arrived = 0;
+    QObject::connect(&worker, &RdPdfRenderWorker::rendered, &loop,
+                     [&](int, double, int, const QImage& image) {
+                         pages += image.isNull() ? 0 : 1;
+                         if (++arrived == kPages)
+                             loop.quit();
+                     }, Qt::QueuedConnection);
+    thread.start();
+    QVector<RdPdfRenderWorker::Job> jobs;
+    for (int i = 0; i < kPages; ++i)
+        jobs.append({i, 1.0, RdPdfRenderWorker::Page});
+    worker.setJobs(jobs);
+    loop.exec();
+    thread.quit();
+    thread.wait();
+    return pages;
+}
+
+// Milliseconds of one opening with every page rendered and the signatures verified; -1 when it
+// failed.
 double openAll(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
     RdPdfOpening opening;
-    int pages = 0;
-    const bool ok = opening.open(path) && opening.loadPages([&pages](int, const QImage& image, RdPkiDelegate* holder) {
-        pages += image.isNull() ? 0 : 1;
-        delete holder;
-    });
+    if (!opening.open(path))
+        return -1;
+    RdPdfVerificationThread verification(opening.document().context(), opening.workingCopy(),
+                                         opening.document().pageCount());
+    verification.start();
+    const int pages = renderAll(opening);
+    verification.wait();
+    qDeleteAll(verification.takeRecords());
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    return ok && pages == kPages ? elapsed : -1;
+    return pages == kPages ? elapsed : -1;
 }
 
 // Milliseconds of mutool rendering every page at 72 dpi in RGB; -1 when it failed.
@@ -59,7 +94,7 @@ bool compare(QTextStream& out, const QString& path, const QString& label)
     }
     const double factor = ours / theirs;
     out << "PDF opening of " << kPages << " pages" << label << " at scale 1, best of " << kRuns << " runs\n";
-    out << "  RdPdfOpening (copy, render, verify, holders): " << QString::number(ours, 'f', 1) << " ms\n";
+    out << "  RdPdfOpening (copy, render worker, verify):  " << QString::number(ours, 'f', 1) << " ms\n";
     out << "  mutool draw -r 72 -o /dev/null:              " << QString::number(theirs, 'f', 1) << " ms\n";
     out << "  factor " << QString::number(factor, 'f', 2) << " (target at most " << kTargetFactor << "): "
         << (factor <= kTargetFactor ? "met" : "missed") << "\n";

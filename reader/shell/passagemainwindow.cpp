@@ -690,10 +690,8 @@ void PassageMainWindow::onZoomChanged(double scale)
     if (!tab)
         return;
     tab->setZoomScale(scale);
-    if (tab->getDocumentType() != Pdf)
-        return;
-    tab->updateDocument(tab->fzContext, tab->fzDocument, scale, tab->getCurrenPage());
-    emit signals_changezoom();
+    if (tab->getDocumentType() == Pdf)
+        tab->updateDocument(tab->getZoomScale());
 }
 
 void PassageMainWindow::onSignCertPath(QString path)
@@ -747,36 +745,11 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
     docKind = Pdf;
     RdCenterWidget* tab = newTab(filePath);
     tab->setFilePath(filePath);
-    tab->setDocumentType(Pdf);
-    auto* delegate = new DocDataDelegate;
-    delegate->setTempPath(opening.workingCopy());
-    tab->addDocDelegate(delegate);
-    tab->setPDFPageHeight(opening.document().firstPageHeight());
-    connect(this, &PassageMainWindow::signals_changezoom, tab, &RdCenterWidget::pagechangezoom);
     connect(tab, &RdCenterWidget::signals_SignFinsh, this, &PassageMainWindow::onReLoadDocSignInfo);
-    const int count = opening.document().pageCount();
     tab->setCollect();
-    tab->setPageCount(count);
-    m_pageTool->setTotalPage(count);
+    tab->loadPdf(opening);
+    m_pageTool->setTotalPage(tab->getPageCount());
     m_pageTool->setCurrentPage(tab->getCurrenPage());
-    // Hidden while the first page renders.
-    tab->hide();
-    const bool loaded = opening.loadPages([tab](int page, const QImage& image, RdPkiDelegate* holder) {
-        if (page == 1)
-            tab->show();
-        tab->addPdfImageItem(image);
-        tab->addPkiDelegate(holder);
-    });
-    if (!loaded) {
-        removeTab(centerWidgets.indexOf(tab));
-        showPdfFailure(filePath, opening.failure());
-        return;
-    }
-    // The working copy becomes the tab's only now: a failed opening removes it itself.
-    tab->setTempPath(opening.workingCopy());
-    opening.handOver(&tab->fzContext, &tab->fzDocument);
-    tab->show();
-    tab->addPageFinish();
 }
 
 void PassageMainWindow::onReLoadDocSignInfo(QString)

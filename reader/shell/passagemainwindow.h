@@ -82,10 +82,6 @@ public slots:
     void saveFileAs();
     void printPassage();
 
-signals:
-    // A PDF tab was rendered again for a new zoom.
-    void signals_changezoom();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -19,6 +19,9 @@
 #include "rdlog.h"
 #include "rdpageitem.h"
 #include "rdpdfdocument.h"
+#include "rdpdfopening.h"
+#include "rdpdfpages.h"
+#include "rdpdfverificationthread.h"
 #include "rdpkidelegate.h"
 #include "rdprogresswidget.h"
 #include "rdsavefailure.h"
@@ -40,8 +43,11 @@
 #include <QPrinter>
 #include <QPageSize>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSizeF>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 const int kStripHeight = 35;
@@ -53,6 +59,8 @@ const QSize kResultDialogSize(530, 550);
 const int kPropertyPage = 0;
 const int kTimestampPage = 1;
 const qint64 kCopyChunk = 1 << 20;
+// A printed PDF page is rendered at most at this many dots per inch.
+const double kPrintDpi = 300;
 
 // The signer certificate as the holders read it: Latin-1 text up to the first NUL byte.
 QString certificateText(const CT_SealData& record)
@@ -77,7 +85,7 @@ bool replaceFile(const QString& source, const QString& target)
 }
 
 RdCenterWidget::RdCenterWidget(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), pdfPages(new RdPdfPages(this))
 {
     leftWidget = new RdLeftToolWidget(this);
     connect(leftWidget, &RdLeftToolWidget::sigCollected, this, &RdCenterWidget::onCollected);
@@ -120,6 +128,20 @@ RdCenterWidget::RdCenterWidget(QWidget* parent)
 
     progressWidget = new RdProgressWidget(this);
     progressWidget->hide();
+
+    initPdfPages();
+}
+
+void RdCenterWidget::initPdfPages()
+{
+    RdDocScene* scene = docView->getScene();
+    connect(pdfPages, &RdPdfPages::pageImage, scene, &RdDocScene::setPageImage);
+    connect(pdfPages, &RdPdfPages::pageReleased, scene, &RdDocScene::dropPageImage);
+    connect(pdfPages, &RdPdfPages::thumbnailImage, leftWidget, &RdLeftToolWidget::setItemImage);
+    connect(docView->verticalScrollBar(), &QScrollBar::valueChanged, this, &RdCenterWidget::updateVisiblePages);
+    connect(leftWidget, &RdLeftToolWidget::sigThumbnailsInView, this, [this](int first, int last) {
+        pdfPages->setThumbnailsInView(first, last, RdThumbnailPage::itemSize());
+    });
 }
 
 RdCenterWidget::~RdCenterWidget()
@@ -140,6 +162,15 @@ RdCenterWidget::~RdCenterWidget()
         delete holder;
     }
     dropDocDelegate();
+    releasePdf();
+}
+
+void RdCenterWidget::releasePdf()
+{
+    // Both workers use the context's clones and the document: they end first.
+    delete verification;
+    verification = nullptr;
+    pdfPages->stop();
     RdPdfDocument::release(&fzContext, &fzDocument);
 }
 
@@ -315,6 +346,75 @@ void RdCenterWidget::pageArrived()
         thumbnailTimer->start();
 }
 
+void RdCenterWidget::loadPdf(RdPdfOpening& opening)
+{
+    releasePdf();
+    setDocumentType(Pdf);
+    auto* delegate = new DocDataDelegate;
+    delegate->setTempPath(opening.workingCopy());
+    addDocDelegate(delegate);
+    setPDFPageHeight(opening.document().firstPageHeight());
+    setPageCount(opening.document().pageCount());
+    const QVector<QRectF> bounds = opening.document().pageBounds();
+    // The working copy becomes the tab's with the document.
+    setTempPath(opening.workingCopy());
+    opening.handOver(&fzContext, &fzDocument);
+    for (int i = pkiDelegates.size(); i < pageCount; ++i)
+        pkiDelegates.append(new RdPkiDelegate);
+    pdfPages->start(fzContext, fzDocument, bounds);
+    pdfPages->setZoom(getZoomScale());
+    docView->getScene()->layOutPages(pdfPages->sizes());
+    RdPdfVerificationThread* thread = new RdPdfVerificationThread(fzContext, tempPath, pageCount, this);
+    verification = thread;
+    // A thread replaced before its signal came is no longer asked.
+    connect(thread, &QThread::finished, this, [this, thread]() {
+        if (verification == thread)
+            onPdfVerified();
+    });
+    thread->start();
+    // The thumbnails come from the render worker as they come into view, not from the timer.
+    leftWidget->addEmptyThumbnails(pageCount);
+    leftWidget->setThumbCheck(0);
+    docView->show();
+    updateVisiblePages();
+}
+
+bool RdCenterWidget::isVerifying() const
+{
+    return verification;
+}
+
+void RdCenterWidget::onPdfVerified()
+{
+    const QList<CT_SealData*> records = verification->takeRecords();
+    delete verification;
+    verification = nullptr;
+    // The records come in page order: one group per page.
+    for (int first = 0, next = 0; first < records.size(); first = next) {
+        const int page = records.at(first)->pageIndex;
+        while (next < records.size() && records.at(next)->pageIndex == page)
+            ++next;
+        const QList<CT_SealData*> group = records.mid(first, next - first);
+        if (page >= 0 && page < pkiDelegates.size())
+            addPageRecords(pkiDelegates.at(page), group);
+        else
+            qDeleteAll(group);
+    }
+    updateCerInfo();
+    emit sigVerified();
+}
+
+void RdCenterWidget::updateVisiblePages()
+{
+    if (!pdfPages->running())
+        return;
+    const QRectF area = docView->mapToScene(docView->viewport()->rect()).boundingRect();
+    int first = 0;
+    int last = -1;
+    docView->getScene()->pagesBetween(area.top(), area.bottom(), &first, &last);
+    pdfPages->setView(first, std::max(first, last));
+}
+
 void RdCenterWidget::addPageFinish()
 {
     docView->show();
@@ -413,26 +513,19 @@ void RdCenterWidget::onScrollChange(int page)
 {
     currentPage = page;
     leftWidget->onThumbChecked(page);
-    if (zoomChanged && page >= 0)
-        updateDocument(fzContext, fzDocument, getZoomScale(), page);
     emit sigPageChange(currentPage);
 }
 
-void RdCenterWidget::pagechangezoom()
+void RdCenterWidget::updateDocument(double zoom)
 {
-    zoomChanged = true;
-}
-
-void RdCenterWidget::updateDocument(fz_context* ctx, fz_document* doc, double zoom, int current)
-{
-    if (!ctx)
+    if (!pdfPages->running())
         return;
-    const bool rendered = RdPdfDocument::renderPages(ctx, doc, zoom, current + 1, [this](int page, const QImage& image) {
-        updatePagesImage(image, page);
-    });
-    // Given up once it fails: later zoom steps do nothing, and closing releases nothing twice.
-    if (!rendered && ctx == fzContext)
-        RdPdfDocument::release(&fzContext, &fzDocument);
+    const int page = currentPage;
+    pdfPages->setZoom(zoom);
+    docView->getScene()->layOutPages(pdfPages->sizes());
+    docView->turnToPage(page);
+    currentPage = page;
+    updateVisiblePages();
 }
 
 void RdCenterWidget::onResizeUi()
@@ -446,6 +539,7 @@ void RdCenterWidget::onResizeUi()
     docView->move(leftWidget->width(), leftWidget->y());
     docView->resize(qMax(0, w - leftWidget->width()), leftWidget->height());
     progressWidget->resize(w, h);
+    updateVisiblePages();
 }
 
 void RdCenterWidget::resizeEvent(QResizeEvent* event)
@@ -521,9 +615,21 @@ void RdCenterWidget::addPkiDelegate(RdPkiDelegate* holder)
     if (!holder)
         return;
     pkiDelegates.append(holder);
-    const QList<CT_SealData*> records = holder->getCtSealData();
+    showRecords(holder->getCtSealData(), 0);
+}
+
+void RdCenterWidget::addPageRecords(RdPkiDelegate* holder, const QList<CT_SealData*>& records)
+{
+    const int listed = holder->getCtSealData().size();
+    for (CT_SealData* record : records)
+        holder->addCtSealData(record);
+    showRecords(records, listed);
+}
+
+void RdCenterWidget::showRecords(const QList<CT_SealData*>& records, int firstIndex)
+{
     for (int k = 0; k < records.size(); ++k) {
-        listRecord(records.at(k), k);
+        listRecord(records.at(k), firstIndex + k);
         foldRecord(records.at(k));
     }
     if (!records.isEmpty()) {
@@ -877,6 +983,8 @@ bool RdCenterWidget::printTo(QPrinter& printer)
     if (!painter.begin(&printer))
         return false;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (pdfPages->running())
+        return printPdfTo(printer, painter);
     const QSize sheet = painter.viewport().size();
     for (int i = 0; i < pages; ++i) {
         const QImage image = docView->getPageImage(i);
@@ -884,6 +992,30 @@ bool RdCenterWidget::printTo(QPrinter& printer)
         // copy of every page would take hundreds of megabytes.
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size().scaled(sheet, Qt::KeepAspectRatio))), image);
         if (i + 1 < pages)
+            printer.newPage();
+    }
+    return painter.end();
+}
+
+// From a document of its own, opened on the working copy: the tab's document is the render
+// worker's. One page image at a time, fitted to the sheet at no more than kPrintDpi.
+bool RdCenterWidget::printPdfTo(QPrinter& printer, QPainter& painter)
+{
+    RdPdfDocument document;
+    if (!document.open(tempPath)) {
+        painter.end();
+        return false;
+    }
+    document.finishOpening();
+    const QSizeF sheet = painter.viewport().size();
+    const double finest = std::min(1.0, kPrintDpi / printer.resolution());
+    const QVector<QRectF> bounds = document.pageBounds();
+    for (int i = 0; i < bounds.size(); ++i) {
+        const QSizeF fitted = bounds.at(i).size().scaled(sheet, Qt::KeepAspectRatio);
+        const double zoom = fitted.width() / bounds.at(i).width() * finest;
+        const QImage image = document.renderPage(i, zoom);
+        painter.drawImage(QRectF(QPointF(0, 0), fitted), image);
+        if (i + 1 < bounds.size())
             printer.newPage();
     }
     return painter.end();

@@ -18,6 +18,7 @@ class DocDataDelegate;
 class OFD;
 class QImage;
 class QMouseEvent;
+class QPainter;
 class QPrinter;
 class QResizeEvent;
 class QSizeF;
@@ -26,6 +27,9 @@ class RdAttributeDialog;
 class RdDocView;
 class RdLeftToolWidget;
 class RdPkiDelegate;
+class RdPdfOpening;
+class RdPdfPages;
+class RdPdfVerificationThread;
 class RdProgressWidget;
 class RdShowcertificationresults;
 class RdSignTipsWidget;
@@ -77,6 +81,7 @@ public:
     // once, and the window keeps answering meanwhile. The tab takes the page with its holder and
     // the records over; what is still waiting when the tab goes is released with it.
     void queueOfdPage(PageInfo* page, const QList<OfdDrawData*>& records);
+    // A page of a ready image, with its thumbnail.
     void addPdfImageItem(const QImage& image);
     void addPageFinish();
     void loadFileFinish();
@@ -88,9 +93,15 @@ public:
     void setZoomScale(double scale);
     double getZoomScale() const;
     void updatePagesImage(const QImage& image, int page);
-    // Re-renders PDF pages 0 .. current + 1 at zoom. When the pages cannot be counted or one cannot be
-    // rendered, the tab releases its own document and context and forgets them.
-    void updateDocument(fz_context* ctx, fz_document* doc, double zoom, int current);
+    // Fills a PDF tab from the opening, which hands over its document and working copy: every page
+    // at its size at once, blank until the render worker delivers it, and the signatures verified
+    // off the GUI thread, listed with the banner when the verdict arrives.
+    void loadPdf(RdPdfOpening& opening);
+    // Lays a PDF tab's pages out at zoom, keeps the current page in view and re-renders what is in
+    // view.
+    void updateDocument(double zoom);
+    // True while the signatures of a PDF tab are being verified.
+    bool isVerifying() const;
     bool isModify() const;
 
     // Seal records and banner. The holders and their records pass to the tab.
@@ -116,8 +127,9 @@ public:
     void clearTemp();
     // Asks for a printer, then prints every page that has arrived.
     void print();
-    // Prints every page that has arrived, one per A4 sheet, scaled to fit at the top left. False when
-    // there was nothing to print or the printer could not be started.
+    // Prints every page that has arrived, one per A4 sheet, scaled to fit at the top left; a PDF
+    // tab renders its pages one at a time for the sheet. False when there was nothing to print or
+    // the printer could not be started.
     bool printTo(QPrinter& printer);
     // Replaces each page picture by the image file of the delegate's page; the delegate's page count.
     int updateDocDataDelegate(DocDataDelegate* delegate);
@@ -132,6 +144,8 @@ signals:
     void sigCerEmpty();
     void signals_SignFinsh(QString qsFilePath);
     void sigGetCertDetail(QByteArray qbCert, int nLenCert);
+    // A PDF tab's verdict is listed and shown by the banner.
+    void sigVerified();
     // A queued page was taken in; count is the document's page count.
     void sigPageArrived(int count);
 
@@ -147,8 +161,6 @@ public slots:
     void onLoadThumbnail();
     // Takes the record over.
     void onFinshSignOFD(CT_SealData* sealData, int npageno);
-    // After the first zoom change of a PDF tab, moving to another page re-renders the pages up to it.
-    void pagechangezoom();
 
 public:
     // A PDF tab's MuPDF handles, written by the main window; the tab releases them with itself.
@@ -163,6 +175,17 @@ protected:
 
 private:
     void initBanner();
+    void initPdfPages();
+    // Asks for the PDF pages in view and their neighbours.
+    void updateVisiblePages();
+    void onPdfVerified();
+    // Adds the records of one page to its holder and shows them.
+    void addPageRecords(RdPkiDelegate* holder, const QList<CT_SealData*>& records);
+    // Lists the records of one page, the first at firstIndex, and folds them into the banner state.
+    void showRecords(const QList<CT_SealData*>& records, int firstIndex);
+    bool printPdfTo(QPrinter& printer, QPainter& painter);
+    // Stops the PDF workers, then releases the document and its context.
+    void releasePdf();
     void pageArrived();
     void takeQueuedPages();
     void takeQueuedPage(PageInfo* page, const QList<OfdDrawData*>& records);
@@ -212,7 +235,8 @@ private:
     RdAttributeDialog* attributeDialog; // owned, top-level
     bool modified = false;
     int pdfPageHeight = 0;
-    bool zoomChanged = false;
+    RdPdfPages* pdfPages; // child
+    RdPdfVerificationThread* verification = nullptr; // child, until its verdict is taken
     DocmentType documentType = Ofd;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,6 +156,60 @@ QList<RdPageItem*> RdDocScene::getListPageItem() const
     return m_pages;
 }
 
+void RdDocScene::layOutPages(const QVector<QSize>& sizes)
+{
+    int widest = 0;
+    int bottom = kPageGap;
+    for (const QSize& size : sizes) {
+        widest = std::max(widest, size.width());
+        bottom += size.height() + kPageGap;
+    }
+    // The whole rectangle at once, also smaller after a zoom out.
+    m_rect = QRectF(0, 0, widest, bottom);
+    setSceneRect(m_rect);
+    const bool adding = m_pages.isEmpty();
+    int y = kPageGap;
+    for (int i = 0; i < sizes.size(); ++i) {
+        RdPageItem* item = adding ? new RdPageItem : getPage(i);
+        if (!item)
+            return;
+        item->setPageSize(sizes.at(i));
+        item->setY(y);
+        centre(item);
+        y += sizes.at(i).height() + kPageGap;
+        if (adding)
+            enrol(item);
+    }
+    m_nextPageY = y;
+}
+
+void RdDocScene::setPageImage(int page, const QImage& image)
+{
+    RdPageItem* item = getPage(page);
+    if (!item)
+        return;
+    const QSize size(item->width(), item->height());
+    item->setImage(image);
+    item->setPageSize(size);
+}
+
+void RdDocScene::dropPageImage(int page)
+{
+    if (RdPageItem* item = getPage(page))
+        item->dropPicture();
+}
+
+void RdDocScene::pagesBetween(qreal top, qreal bottom, int* first, int* last) const
+{
+    // The pages are stacked downwards: both ends by bisection.
+    const auto below = std::lower_bound(m_pages.cbegin(), m_pages.cend(), top,
+                                        [](const RdPageItem* page, qreal y) { return page->y() + page->height() < y; });
+    const auto beyond = std::upper_bound(m_pages.cbegin(), m_pages.cend(), bottom,
+                                         [](qreal y, const RdPageItem* page) { return y < page->y(); });
+    *first = int(below - m_pages.cbegin());
+    *last = int(beyond - m_pages.cbegin()) - 1;
+}
+
 void RdDocScene::setScaleZoom(double scale)
 {
     for (RdPageItem* page : qAsConst(m_pages)) {
@@ -201,16 +256,21 @@ void RdDocScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void RdDocScene::placePage(RdPageItem* item)
 {
-    addItem(item);
-    item->setCurrentIndex(m_pages.size());
+    enrol(item);
     item->setY(m_nextPageY);
     m_nextPageY += item->height() + kPageGap;
-    m_pages.append(item);
-    connect(item, &RdPageItem::sigStampFinish, this, &RdDocScene::onStampFinish);
-    connect(item, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
     // From the top of the scene to the bottom of the last page, as wide as the widest page.
     growRect(QRectF(0, 0, item->width(), item->y() + item->height()));
     centre(item);
+}
+
+void RdDocScene::enrol(RdPageItem* item)
+{
+    addItem(item);
+    item->setCurrentIndex(m_pages.size());
+    m_pages.append(item);
+    connect(item, &RdPageItem::sigStampFinish, this, &RdDocScene::onStampFinish);
+    connect(item, &RdPageItem::sigCancelStamp, this, &RdDocScene::onCancelStamp);
 }
 
 void RdDocScene::growRect(const QRectF& pageRect)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QVector>
 
 class QSize;
 class QSizeF;
@@ -45,6 +46,15 @@ public:
     void initSealNormal();
     void setSealStatus(const QString& picturePath, int sealIndex);
     QList<RdPageItem*> getListPageItem() const;
+    // Pages of these sizes, blank until their pictures arrive, stacked as placed pages are, in a
+    // scene rectangle of their own. Called again with as many sizes, it resizes and moves the pages
+    // and keeps their pictures.
+    void layOutPages(const QVector<QSize>& sizes);
+    // The picture of a laid-out page; the page keeps its size.
+    void setPageImage(int page, const QImage& image);
+    void dropPageImage(int page);
+    // The pages that reach into scene rows top .. bottom; last below first when none does.
+    void pagesBetween(qreal top, qreal bottom, int* first, int* last) const;
     void setScaleZoom(double scale);
 
 public slots:
@@ -62,6 +72,8 @@ protected:
 
 private:
     void placePage(RdPageItem* item);
+    // Adds the page at the end of the list, without placing it.
+    void enrol(RdPageItem* item);
     void growRect(const QRectF& pageRect);
     QImage renderPage(const RdPageItem& item, const QSize& size);
     void centre(RdPageItem* item);

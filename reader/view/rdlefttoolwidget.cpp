@@ -61,6 +61,7 @@ RdLeftToolWidget::RdLeftToolWidget(QWidget* parent)
 
     m_toolBar->addItem(QStringLiteral("thumb"), tr("Thumbnail"));
     connect(m_thumbnailPage, &RdThumbnailPage::sigItemClicked, this, &RdLeftToolWidget::sigThumbnailChange);
+    connect(m_thumbnailPage, &RdThumbnailPage::sigItemsInView, this, &RdLeftToolWidget::sigThumbnailsInView);
     m_pages->addWidget(m_thumbnailPage);
 
     m_toolBar->addItem(QStringLiteral("signature"), tr("Signature"));
@@ -80,6 +81,11 @@ bool RdLeftToolWidget::isCollect() const
 void RdLeftToolWidget::addThumbailItem(const QImage& image)
 {
     m_thumbnailPage->addItem(image);
+}
+
+void RdLeftToolWidget::addEmptyThumbnails(int count)
+{
+    m_thumbnailPage->addEmptyItems(count);
 }
 
 void RdLeftToolWidget::setItemImage(int index, const QImage& image)

@@ -24,6 +24,7 @@ public:
 
     bool isCollect() const;
     void addThumbailItem(const QImage& image);
+    void addEmptyThumbnails(int count);
     void setItemImage(int index, const QImage& image);
     void setThumbCheck(int page);
     // Opens the panel on the signature page; the tool bar's checked button stays as it is.
@@ -41,6 +42,8 @@ public:
 signals:
     void sigCollected(bool collect);
     void sigThumbnailChange(int index);
+    // The thumbnails first .. last can be seen.
+    void sigThumbnailsInView(int first, int last);
     void sigItemClicked(SignaTriggerType type, int page, int index);
 
 public slots:

@@ -13,6 +13,24 @@ RdPageItem::RdPageItem(QGraphicsItem* parent)
     setCursor(Qt::ArrowCursor);
 }
 
+void RdPageItem::setPageSize(const QSize& size)
+{
+    setPixelSize(size);
+    assignRect(QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+void RdPageItem::dropPicture()
+{
+    const QSize size(width(), height());
+    setImage(QImage());
+    setPageSize(size);
+}
+
+QSize RdPageItem::pictureSize() const
+{
+    return pixmap().size();
+}
+
 void RdPageItem::setCurrentIndex(int index)
 {
     m_pageIndex = index;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointF>
 
+class QSize;
 class QString;
 class RdSealItem;
 
@@ -17,6 +18,12 @@ class RdPageItem : public RdImageItem
 public:
     explicit RdPageItem(QGraphicsItem* parent = nullptr);
 
+    // The page's size without touching its picture, which is drawn stretched to it.
+    void setPageSize(const QSize& size);
+    // The page keeps its size and shows blank.
+    void dropPicture();
+    // The size of the picture shown, empty without one.
+    QSize pictureSize() const;
     void setCurrentIndex(int index);
     int getCurrentIndex() const;
     void setSealStatus(bool stamping, const QString& picturePath, int sealIndex);

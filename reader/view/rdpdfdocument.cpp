@@ -1,9 +1,11 @@
 #include "rdpdfdocument.h"
 
 #include "rdlog.h"
+#include "rdpdflocks.h"
 #include "UnitTool.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstring>
 
@@ -15,6 +17,8 @@
 namespace {
 
 const size_t kMessageSize = 256;
+// The resources MuPDF keeps between renderings; an unlimited store grows with every page shown.
+const size_t kStoreBytes = size_t(64) << 20;
 
 enum OpenStep { Registering, Opening, Unlocking, Counting, Measuring, Opened };
 
@@ -26,14 +30,19 @@ void keepMessage(fz_context* ctx, char* message)
     fz_strlcpy(message, fz_caught_message(ctx), kMessageSize);
 }
 
-float pageTop(fz_context* ctx, fz_document* doc, int number)
+fz_rect pageBounds(fz_context* ctx, fz_document* doc, int number)
 {
     fz_page* page = fz_load_page(ctx, doc, number);
     fz_rect bounds = fz_empty_rect;
     fz_try(ctx) bounds = fz_bound_page(ctx, page);
     fz_always(ctx) fz_drop_page(ctx, page);
     fz_catch(ctx) fz_rethrow(ctx);
-    return bounds.y1;
+    return bounds;
+}
+
+float pageTop(fz_context* ctx, fz_document* doc, int number)
+{
+    return pageBounds(ctx, doc, number).y1;
 }
 
 // The step reached: Opened when all went well, else the one that failed, with its message.
@@ -61,24 +70,31 @@ OpenStep openDocument(fz_context* ctx, const char* path, fz_document** doc, int*
     return step;
 }
 
-// The page's upper edge, 0 when it cannot be loaded.
-float loadedPageTop(fz_context* ctx, fz_document* doc, int number)
+// The page's bounds, empty when it cannot be loaded.
+fz_rect loadedPageBounds(fz_context* ctx, fz_document* doc, int number)
 {
-    float top = 0;
-    fz_var(top);
-    fz_try(ctx) top = pageTop(ctx, doc, number);
-    fz_catch(ctx) top = 0;
-    return top;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
+    fz_try(ctx) bounds = pageBounds(ctx, doc, number);
+    fz_catch(ctx) bounds = fz_empty_rect;
+    return bounds;
 }
 
-// The page count, -1 with the message when it cannot be had.
-int countPages(fz_context* ctx, fz_document* doc, char* message)
+// The bounds fz_bound_page gives, from the page object alone: loading a page also loads its
+// annotations and looks through its resources, which for thousands of pages delays the window.
+fz_rect pdfPageBounds(fz_context* ctx, pdf_document* doc, int number)
 {
-    int count = -1;
-    fz_var(count);
-    fz_try(ctx) count = fz_count_pages(ctx, doc);
-    fz_catch(ctx) keepMessage(ctx, message);
-    return count;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
+    fz_try(ctx)
+    {
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, pdf_lookup_page_obj(ctx, doc, number), &box, &ctm);
+        bounds = fz_transform_rect(box, ctm);
+    }
+    fz_catch(ctx) bounds = fz_empty_rect;
+    return bounds;
 }
 
 // The page and its pixel box at zoom; null, with the message, when it cannot be loaded.
@@ -167,7 +183,7 @@ bool RdPdfDocument::open(const QString& path)
 {
     close();
     m_failure = RdPdfFailure::Damaged;
-    m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    m_ctx = RdPdfLocks::newContext(kStoreBytes);
     if (!m_ctx) {
         qCWarning(lcPdf) << "cannot create a MuPDF context for" << path;
         return false;
@@ -191,7 +207,22 @@ bool RdPdfDocument::open(const QString& path)
     }
     m_failure = RdPdfFailure::None;
     m_firstPageHeight = UnitTool::toInt(top);
+    readBounds();
     return true;
+}
+
+// A page that cannot be loaded takes the first page's size: it is shown blank.
+void RdPdfDocument::readBounds()
+{
+    m_bounds.clear();
+    m_bounds.reserve(m_pageCount);
+    // MuPDF's page map is not used: dropping it leaves page objects behind.
+    pdf_document* pdf = pdf_document_from_fz_document(m_ctx, m_doc);
+    for (int i = 0; i < m_pageCount; ++i) {
+        const fz_rect box = pdf ? pdfPageBounds(m_ctx, pdf, i) : loadedPageBounds(m_ctx, m_doc, i);
+        const QRectF bounds(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        m_bounds.append(bounds.isEmpty() && i > 0 ? m_bounds.first() : bounds);
+    }
 }
 
 RdPdfFailure RdPdfDocument::failure() const
@@ -210,6 +241,7 @@ void RdPdfDocument::close()
     release(&m_ctx, &m_doc);
     m_pageCount = 0;
     m_firstPageHeight = 0;
+    m_bounds.clear();
 }
 
 int RdPdfDocument::pageCount() const
@@ -224,7 +256,19 @@ int RdPdfDocument::firstPageHeight() const
 
 int RdPdfDocument::pageHeight(int page) const
 {
-    return m_ctx && m_doc ? UnitTool::toInt(loadedPageTop(m_ctx, m_doc, page)) : 0;
+    return page >= 0 && page < m_bounds.size() ? UnitTool::toInt(m_bounds.at(page).bottom()) : 0;
+}
+
+QVector<QRectF> RdPdfDocument::pageBounds() const
+{
+    return m_bounds;
+}
+
+QSize RdPdfDocument::pixelSize(const QRectF& bounds, double zoom)
+{
+    const fz_rect box = {float(bounds.left()), float(bounds.top()), float(bounds.right()), float(bounds.bottom())};
+    const fz_irect pixels = fz_round_rect(fz_transform_rect(box, fz_scale(float(zoom), float(zoom))));
+    return QSize(pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
 }
 
 fz_context* RdPdfDocument::context() const
@@ -264,26 +308,6 @@ QImage RdPdfDocument::renderPage(fz_context* ctx, fz_document* doc, int page, do
     if (image.isNull())
         qCWarning(lcPdf).noquote() << "cannot render page" << page + 1 << ":" << message;
     return image;
-}
-
-bool RdPdfDocument::renderPages(fz_context* ctx, fz_document* doc, double zoom, int last,
-                                const std::function<void(int page, const QImage& image)>& sink)
-{
-    if (!ctx || !doc)
-        return false;
-    char message[kMessageSize] = "";
-    const int count = countPages(ctx, doc, message);
-    if (count < 0) {
-        qCDebug(lcPdf) << "cannot count number of pages:" << message;
-        return false;
-    }
-    for (int i = 0; i < count && i <= last; ++i) {
-        const QImage image = renderPage(ctx, doc, i, zoom);
-        if (image.isNull())
-            return false;
-        sink(i, image);
-    }
-    return true;
 }
 
 void RdPdfDocument::handOver(fz_context** ctx, fz_document** doc)

@@ -5,16 +5,18 @@
 #include "rdpdflog.h"
 
 #include <QImage>
+#include <QRectF>
+#include <QSize>
 #include <QString>
-
-#include <functional>
+#include <QVector>
 
 struct fz_context;
 struct fz_document;
 
-// One PDF document opened with MuPDF for a tab, on the GUI thread: its context (no locks, unlimited
-// store), the document, the page count and the first page's height. What MuPDF reports while the
-// document opens goes to the log as one line (finishOpening), never to the terminal.
+// One PDF document opened with MuPDF: its context (with locks, so that it can be cloned onto a
+// worker thread, and a bounded store), the document, the page count and every page's bounds. What
+// MuPDF reports while the document opens goes to the log as one line (finishOpening), never to the
+// terminal. The document is used by one thread at a time.
 //
 // Ownership: the object owns both handles until handOver gives them away, and releases them once:
 // the document first (the pages it loaded are dropped before), then the context.
@@ -24,8 +26,8 @@ public:
     RdPdfDocument() = default;
     ~RdPdfDocument();
 
-    // Makes the context, registers the handlers, opens the file and counts its pages (at least one)
-    // and reads the first page's height. False, with the diagnostic written, the reason kept and
+    // Makes the context, registers the handlers, opens the file, counts its pages (at least one)
+    // and reads every page's bounds. False, with the diagnostic written, the reason kept and
     // both released, when a step fails; a file that needs a password is not opened.
     bool open(const QString& path);
     // Why the last open failed.
@@ -38,8 +40,13 @@ public:
     int pageCount() const;
     // The integer part of the first page's upper edge, in PDF units; every page uses it.
     int firstPageHeight() const;
-    // The integer part of that page's upper edge, as firstPageHeight; 0 when it cannot be loaded.
+    // The integer part of that page's upper edge, as firstPageHeight; 0 outside the pages.
     int pageHeight(int page) const;
+    // Each page's bounds in PDF units at scale 1, in page order; a page that cannot be loaded has the
+    // first page's.
+    QVector<QRectF> pageBounds() const;
+    // The pixel size of a page of these bounds rendered at zoom, as renderPage makes it.
+    static QSize pixelSize(const QRectF& bounds, double zoom);
     fz_context* context() const;
     fz_document* document() const;
 
@@ -47,12 +54,6 @@ public:
     // diagnostic written, when it cannot be rendered.
     QImage renderPage(int page, double zoom) const;
     static QImage renderPage(fz_context* ctx, fz_document* doc, int page, double zoom);
-    // Renders pages 0 .. last (at most the page count) at zoom and hands each to sink, in order: the
-    // re-rendering after a zoom change. False, with the diagnostic written, when the pages cannot be
-    // counted or one cannot be rendered; rendering stops there and the caller releases the document.
-    static bool renderPages(fz_context* ctx, fz_document* doc, double zoom, int last,
-                            const std::function<void(int page, const QImage& image)>& sink);
-
     // The caller takes both handles (the tab releases them with release); this object forgets them.
     void handOver(fz_context** ctx, fz_document** doc);
     // Drops *doc, then *ctx, and sets both to null; null handles are skipped.
@@ -61,10 +62,13 @@ public:
 private:
     Q_DISABLE_COPY(RdPdfDocument)
 
+    void readBounds();
+
     fz_context* m_ctx = nullptr;   // owned
     fz_document* m_doc = nullptr;  // owned
     int m_pageCount = 0;
     int m_firstPageHeight = 0;
+    QVector<QRectF> m_bounds;
     RdPdfFailure m_failure = RdPdfFailure::None;
     RdPdfLog m_log;
 };

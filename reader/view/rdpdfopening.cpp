@@ -1,11 +1,6 @@
 #include "rdpdfopening.h"
 
-#include "rdpdfsealrecords.h"
-#include "rdpdfverification.h"
 #include "rdpdfworkingcopy.h"
-#include "rdpkidelegate.h"
-
-#include <QImage>
 
 RdPdfOpening::~RdPdfOpening()
 {
@@ -29,6 +24,7 @@ bool RdPdfOpening::open(const QString& filePath)
         return false;
     }
     m_failure = RdPdfFailure::None;
+    m_document.finishOpening();
     return true;
 }
 
@@ -45,28 +41,6 @@ QString RdPdfOpening::workingCopy() const
 const RdPdfDocument& RdPdfOpening::document() const
 {
     return m_document;
-}
-
-bool RdPdfOpening::loadPages(const PageSink& sink)
-{
-    RdPdfVerification verification(m_document.context());
-    for (int i = 0; i < m_document.pageCount(); ++i) {
-        const QImage image = m_document.renderPage(i, 1.0);
-        if (image.isNull()) {
-            m_failure = RdPdfFailure::Damaged;
-            // The records go with the context they were made in.
-            verification.clear();
-            m_document.close();
-            return false;
-        }
-        if (i == 0)
-            verification.verify(m_workingCopy);
-        RdPkiDelegate* holder = new RdPkiDelegate();
-        RdPdfSealRecords::addPageRecords(holder, verification.info(), i);
-        sink(i, image, holder);
-    }
-    m_document.finishOpening();
-    return true;
 }
 
 void RdPdfOpening::handOver(fz_context** ctx, fz_document** doc)

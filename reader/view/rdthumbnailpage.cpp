@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 const int kItemWidth = 160;
@@ -21,9 +22,26 @@ RdThumbnailPage::RdThumbnailPage(QWidget* parent)
     m_scrollArea->viewport()->setStyleSheet(QStringLiteral("background-color:transparent;"));
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidget(m_content);
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &RdThumbnailPage::reportItemsInView);
 }
 
 void RdThumbnailPage::addItem(const QImage& image)
+{
+    append(image);
+    // Only the new item is placed: pages arrive one by one, thousands of them.
+    m_content->setFixedSize(width(), contentHeight());
+    place(m_items.size() - 1);
+    reportItemsInView();
+}
+
+void RdThumbnailPage::addEmptyItems(int count)
+{
+    for (int i = 0; i < count; ++i)
+        append(QImage());
+    resizeUi();
+}
+
+void RdThumbnailPage::append(const QImage& image)
 {
     auto* item = new RdThumbnailItem(m_content);
     item->resize(kItemWidth, kItemHeight);
@@ -32,20 +50,26 @@ void RdThumbnailPage::addItem(const QImage& image)
     item->setID(m_items.size());
     m_items.append(item);
     connect(item, &RdThumbnailItem::sigClicked, this, &RdThumbnailPage::onItemClicked);
-    // Only the new item is placed: pages arrive one by one, thousands of them.
-    m_content->setFixedSize(width(), contentHeight());
-    place(m_items.size() - 1);
+}
+
+QSize RdThumbnailPage::itemSize()
+{
+    return QSize(kItemWidth, kItemHeight);
+}
+
+void RdThumbnailPage::reportItemsInView()
+{
+    if (m_items.isEmpty())
+        return;
+    const int top = m_scrollArea->verticalScrollBar()->value();
+    const int bottom = top + m_scrollArea->viewport()->height();
+    emit sigItemsInView(top / (kItemHeight + kGap), qMin(bottom / (kItemHeight + kGap), m_items.size() - 1));
 }
 
 void RdThumbnailPage::addItem(const QString& path)
 {
     if (QFileInfo(path).isFile())
         addItem(QImage(path));
-}
-
-QSize RdThumbnailPage::itemSize()
-{
-    return QSize(kItemWidth, kItemHeight);
 }
 
 void RdThumbnailPage::setItemImage(int index, const QImage& image)
@@ -65,6 +89,7 @@ void RdThumbnailPage::resizeUi()
     m_content->setFixedSize(width(), contentHeight());
     for (int i = 0; i < m_items.size(); ++i)
         place(i);
+    reportItemsInView();
 }
 
 void RdThumbnailPage::place(int index)

@@ -7,6 +7,7 @@
 
 class QImage;
 class QScrollArea;
+class QSize;
 class RdThumbnailItem;
 
 // The side panel's scrollable column of page thumbnails; at most one, the current, is marked.
@@ -17,6 +18,8 @@ public:
     explicit RdThumbnailPage(QWidget* parent = nullptr);
 
     void addItem(const QImage& image);
+    // Appends count thumbnails without pictures, laid out once.
+    void addEmptyItems(int count);
     // Adds nothing when the file is missing.
     void addItem(const QString& path);
     // Indexes outside the list are ignored, here and in setItemChecked.
@@ -28,6 +31,8 @@ public:
 
 signals:
     void sigItemClicked(int index);
+    // The thumbnails first .. last can be seen, after each scroll, resize and layout.
+    void sigItemsInView(int first, int last);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -36,6 +41,8 @@ private slots:
     void onItemClicked();
 
 private:
+    void append(const QImage& image);
+    void reportItemsInView();
     void makeCurrent(RdThumbnailItem* item);
     void place(int index);
     int contentHeight() const;

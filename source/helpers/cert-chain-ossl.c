@@ -13,6 +13,8 @@
 #include <openssl/x509v3.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
@@ -362,7 +364,7 @@ static int fnk_add_system_certs(X509_STORE *store)
 		&& fnk_add_certs(store, fnk_system_file_certs());
 }
 
-X509_STORE *fnk_trusted_store(void)
+X509_STORE *fnk_new_trusted_store(void)
 {
 	X509_STORE *store = X509_STORE_new();
 	STACK_OF(X509) *roots = norbex_trusted_roots();
@@ -373,6 +375,38 @@ X509_STORE *fnk_trusted_store(void)
 		store = NULL;
 	}
 	sk_X509_pop_free(roots, X509_free);
+	if (store)
+		X509_STORE_set_cert_crl(store, norbex_cert_crl);
+	return store;
+}
+
+/* The shared store and the trusted roots' stamp it was built for; guarded by the shared lock, kept
+ * for the process. */
+static X509_STORE *fnk_shared_store;
+static char *fnk_shared_stamp;
+
+/* Building a store costs more than a chain check: it is built again only when the settings or the
+ * files of the trusted-root folders changed. */
+X509_STORE *fnk_trusted_store(void)
+{
+	char *stamp = norbex_trusted_roots_stamp();
+	X509_STORE *store = NULL;
+
+	if (!stamp)
+		return NULL;
+	fnk_shared_lock();
+	if (!fnk_shared_store || strcmp(stamp, fnk_shared_stamp) != 0)
+	{
+		X509_STORE_free(fnk_shared_store);
+		free(fnk_shared_stamp);
+		fnk_shared_store = fnk_new_trusted_store();
+		fnk_shared_stamp = stamp;
+		stamp = NULL;
+	}
+	if (fnk_shared_store && X509_STORE_up_ref(fnk_shared_store))
+		store = fnk_shared_store;
+	fnk_shared_unlock();
+	free(stamp);
 	return store;
 }
 
@@ -384,7 +418,6 @@ static int fnk_verify_in_store(X509_STORE *store, X509 *cert, STACK_OF(X509) *ch
 	X509_STORE_CTX *ctx = X509_STORE_CTX_new();
 	int result = -1;
 
-	X509_STORE_set_cert_crl(store, norbex_cert_crl);
 	if (ctx && X509_STORE_CTX_init(ctx, store, cert, chain))
 	{
 		if (mode == FNK_VERIFY_FUTURE_CRLS)

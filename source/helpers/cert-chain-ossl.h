@@ -62,7 +62,13 @@ STACK_OF(X509) *fnk_pkcs7_chain(PKCS7 *p7);
 int is_cert_time_valid(X509 *cert, int *expired, int *not_yet_valid, const int64_t *check_time);
 
 /* A new store of the certificates this system trusts: the system's trusted certificates and the
- * trusted roots of the program's settings. NULL on failure. */
+ * trusted roots of the program's settings, with the CRL check of verify_certs. NULL on failure.
+ * The caller may change it. */
+X509_STORE *fnk_new_trusted_store(void);
+
+/* The same certificates in the process's shared store, with a new reference the caller drops with
+ * X509_STORE_free; the caller must not change it (it may be in use on other threads). Built once,
+ * and again when the trusted-root settings or the files of their folders changed. NULL on failure. */
 X509_STORE *fnk_trusted_store(void);
 
 /* Verifies cert with chain as untrusted intermediates against the trusted certificates at

@@ -2,8 +2,10 @@
 #include "helpers/download.h"
 
 #include "CryptoFixtures.h"
+#include "FixtureFile.h"
 #include "TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <QtTest>
@@ -78,6 +80,7 @@ private slots:
     void verifyCerts_data();
     void verifyCerts();
     void verifyCertsWithoutInput();
+    void trustedStoreFollowsTheRoots();
     void revocationAgainstCheckTime_data();
     void revocationAgainstCheckTime();
 
@@ -279,6 +282,40 @@ void TestPdfCertChain::verifyCertsWithoutInput()
     QCOMPARE(verify_certs(m_intermediate.certificate().x509(), nullptr, nullptr, nullptr, 0),
              int(X509_V_ERR_CERT_UNTRUSTED));
     QCOMPARE(verify_certs(nullptr, stack.get(), nullptr, nullptr, 0), int(X509_V_ERR_CERT_NOT_YET_VALID));
+}
+
+// One store while the roots stay; a new one after the settings or a folder's files changed, with
+// the new roots in it.
+void TestPdfCertChain::trustedStoreFollowsTheRoots()
+{
+    using Store = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
+    const TestIdentity leaf = m_other.issue(TestKey::generate(KeyType::EcP256), endEntity("Other Leaf", QString()));
+    Certs none = stackOf({});
+    const auto otherLeafTrusted = [&]() { return verify_certs(leaf.certificate().x509(), none.get(), nullptr, nullptr, 0) == 0; };
+    const Store first(fnk_trusted_store());
+    QVERIFY(first);
+    QCOMPARE(Store(fnk_trusted_store()).get(), first.get());
+    QVERIFY(!otherLeafTrusted());
+
+    // Another settings file naming another folder.
+    QVERIFY(trustOnly(m_other.certificate(), m_dir.filePath("other-trust")));
+    const Store second(fnk_trusted_store());
+    QVERIFY(second && second.get() != first.get());
+    QVERIFY(otherLeafTrusted());
+    // The first folder again, its file rewritten in place.
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
+    QVERIFY(!otherLeafTrusted());
+    QFile root(m_dir.filePath("trust/roots"));
+    const QStringList files = QDir(root.fileName()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(writeFixture(QDir(root.fileName()).filePath(files.first()), m_other.certificate().pem()));
+    QVERIFY(otherLeafTrusted());
+    // A file added beside it.
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
+    QVERIFY(!otherLeafTrusted());
+    QVERIFY(writeFixture(m_dir.filePath("trust/roots/added.pem"), m_other.certificate().pem()));
+    QVERIFY(otherLeafTrusted());
+    QVERIFY(trustOnly(m_root.certificate(), m_dir.filePath("trust")));
 }
 
 void TestPdfCertChain::revocationAgainstCheckTime_data()

@@ -17,6 +17,9 @@ public:
     bool contains(X509 *cert) const;
     // The roots with a new reference each, in a new stack the caller frees; null on failure.
     STACK_OF(X509) *certificates() const;
+    // The folders and, sorted, each regular file's name, size, modification time and inode: what
+    // the roots would be read from. Equal stamps mean unchanged roots.
+    static std::string stamp(const std::vector<std::string> &folders);
 
 private:
     void addFile(const std::string &path);

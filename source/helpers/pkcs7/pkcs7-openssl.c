@@ -203,10 +203,11 @@ int pk7_verify_sig(PKCS7 *p7, BIO *data)
 	return result;
 }
 
-/* The trusted certificates, at the token's signing time when it has one. */
+/* The trusted certificates, at the token's signing time when it has one: a store of its own, as
+ * the time is the store's. */
 static X509_STORE *fnk_token_store(PKCS7 *token)
 {
-	X509_STORE *store = fnk_trusted_store();
+	X509_STORE *store = fnk_new_trusted_store();
 	int64_t at;
 
 	if (store && fnk_p7_signing_time(fnk_pkcs7_first_signer(token), &at))

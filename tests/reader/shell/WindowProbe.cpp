@@ -92,9 +92,10 @@ bool waitLoaded(const PassageMainWindow& window, int count)
         for (int i = 0; i < count; ++i) {
             const RdCenterWidget* shown = tab(window, i);
             const auto* view = shown->findChild<RdDocView*>();
-            // The view shows from the first page on: loaded means every page has arrived.
+            // The view shows from the first page on: loaded means every page has arrived, and a
+            // PDF tab's verdict too.
             if (!view || view->isHidden() || shown->getPageCount() == 0
-                || view->getScene()->getListPageItem().size() != shown->getPageCount())
+                || view->getScene()->getListPageItem().size() != shown->getPageCount() || shown->isVerifying())
                 return false;
         }
         return true;

@@ -31,7 +31,8 @@ RdCenterWidget* tab(const PassageMainWindow& window, int index);
 // The page tool as shown: the page entry, a blank and the count label ("1 /3").
 QString pageTool(const PassageMainWindow& window);
 void runAction(PassageMainWindow& window, ActionType type);
-// Until the window has `count` tabs that all show every page of their documents (false after 60 s).
+// Until the window has `count` tabs that all show every page of their documents and, for a PDF tab,
+// its verdict (false after 60 s).
 bool waitLoaded(const PassageMainWindow& window, int count = 1);
 // The signature banner's text of a tab.
 QString banner(const RdCenterWidget& tab);

@@ -241,7 +241,8 @@ void TestPassageMainWindowPdf::refusedFiles()
     QVERIFY2(pdfLog[0].contains(file.section('/', -1).section('.', 0, 0)), qPrintable(pdfLog[0]));
 }
 
-// The tab already shown for the first page goes again; the file is reported and nothing stays enabled.
+// Pages are rendered when they come into view: the document opens, and the page that cannot be
+// rendered stays blank at the first page's size.
 void TestPassageMainWindowPdf::pageThatCannotRender()
 {
     const QString file = path("broken.pdf");
@@ -249,9 +250,14 @@ void TestPassageMainWindowPdf::pageThatCannotRender()
     PassageMainWindow window;
     ModalAnswerer answerer;
     window.openFile(file);
-    QCOMPARE(answerer.seen, QStringList{pdfRefusal(file, kPdfDamaged)});
-    QCOMPARE(tabs(window)->count(), 0);
-    QVERIFY(!menuAction(window, "保存")->isEnabled());
+    QVERIFY(waitLoaded(window));
+    QCOMPARE(answerer.seen, QStringList());
+    QCOMPARE(pageTool(window), QString("1 /2"));
+    const RdCenterWidget& tab = *window.curCenterWidget();
+    QTRY_COMPARE(pageOf(tab, 0)->pictureSize(), QSize(200, 100));
+    QVERIFY(pageOf(tab, 1)->pictureSize().isEmpty());
+    QCOMPARE(QSize(pageOf(tab, 1)->width(), pageOf(tab, 1)->height()), QSize(200, 100));
+    QVERIFY(menuAction(window, "保存")->isEnabled());
 }
 
 // One stamp adds one record on the stamped page; the saved file opens with it, valid.
@@ -308,7 +314,7 @@ void TestPassageMainWindowPdf::saveAsRefused()
     QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
-// The zoom tool re-renders the PDF tab's pages around the current one at the new scale.
+// The zoom tool lays the PDF tab's pages out at the new scale and renders the ones in view.
 void TestPassageMainWindowPdf::zoomRerenders()
 {
     PassageMainWindow window;
@@ -323,6 +329,7 @@ void TestPassageMainWindowPdf::zoomRerenders()
     QCOMPARE(tab.getZoomScale(), 2.0);
     for (int page = 0; page < 2; ++page)
         QVERIFY2(qAbs(pageOf(tab, page)->width() - 2 * width) <= 1, qPrintable(QString("%1: %2 of %3").arg(page).arg(pageOf(tab, page)->width()).arg(width)));
+    QTRY_COMPARE(pageOf(tab, 0)->pictureSize().width(), pageOf(tab, 0)->width());
 }
 
 QTEST_MAIN(TestPassageMainWindowPdf)

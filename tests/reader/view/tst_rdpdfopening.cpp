@@ -6,8 +6,8 @@
 #include "WorkRoot.h"
 #include "rdpdfdocument.h"
 #include "rdpdfopening.h"
+#include "rdpdfverificationthread.h"
 #include "rdpdfworkingcopy.h"
-#include "rdpkidelegate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,29 +59,6 @@ QImage mutoolDraw(const QString& file, int page)
     return QImage(drawn).convertToFormat(QImage::Format_RGB888);
 }
 
-// What a tab would receive from loadPages.
-struct Delivered
-{
-    QList<QImage> images;
-    QList<RdPkiDelegate*> holders;
-
-    ~Delivered()
-    {
-        for (RdPkiDelegate* holder : holders) {
-            qDeleteAll(holder->getCtSealData());
-            delete holder;
-        }
-    }
-    RdPdfOpening::PageSink sink()
-    {
-        return [this](int page, const QImage& image, RdPkiDelegate* holder) {
-            QCOMPARE(page, images.size());
-            images << image;
-            holders << holder;
-        };
-    }
-};
-
 } // namespace
 
 class TestRdPdfOpening : public QObject
@@ -96,9 +73,8 @@ private slots:
     void pageThatCannotRender();
     void workingCopies();
     void sourceInTheTemporaryFolderStays();
-    void rerenderAtZoom_data();
-    void rerenderAtZoom();
-    void rerenderStopsAtABrokenPage();
+    void pixelSizeAsRendered_data();
+    void pixelSizeAsRendered();
     void rendersAsMutoolDraws();
     void emptyUserPasswordOpens();
 
@@ -143,15 +119,13 @@ void TestRdPdfOpening::opensSignedDocument()
         // A5 is 420 x 595 points.
         QCOMPARE(opening.document().firstPageHeight(), 595);
 
-        Delivered pages;
-        QVERIFY(opening.loadPages(pages.sink()));
-        QCOMPARE(pages.images.size(), 2);
-        for (const QImage& image : pages.images) {
+        QCOMPARE(opening.document().pageBounds(), QVector<QRectF>(2, QRectF(0, 0, 420, 595)));
+        for (int page = 0; page < 2; ++page) {
+            const QImage image = opening.document().renderPage(page, 1.0);
             QCOMPARE(image.format(), QImage::Format_RGB888);
-            QVERIFY(qAbs(image.width() - 420) <= 1 && qAbs(image.height() - 595) <= 1);
+            QCOMPARE(image.size(), QSize(420, 595));
             QVERIFY(hasInk(image));
         }
-        QCOMPARE(pages.holders.size(), 2);
         opening.handOver(&ctx, &doc);
     }
     // The tab holds the document and the copy now.
@@ -164,16 +138,19 @@ void TestRdPdfOpening::opensSignedDocument()
     QVERIFY(!QFile::exists(copy));
 }
 
+// The verification off the GUI thread: one record, on the page of its widget.
 void TestRdPdfOpening::recordsOnlyOnTheirPage()
 {
     RdPdfOpening opening;
     QVERIFY(opening.open(m_signed));
-    Delivered pages;
-    QVERIFY(opening.loadPages(pages.sink()));
-    QCOMPARE(pages.holders.size(), 2);
-    QVERIFY(pages.holders[0]->getCtSealData().isEmpty());
-    QCOMPARE(pages.holders[1]->getCtSealData().size(), 1);
-    const CT_SealData* record = pages.holders[1]->getCtSealData().first();
+    RdPdfVerificationThread verification(opening.document().context(), opening.workingCopy(), 2);
+    QVERIFY(verification.takeRecords().isEmpty());
+    verification.start();
+    QVERIFY(verification.wait(60000));
+    const QList<CT_SealData*> records = verification.takeRecords();
+    const std::unique_ptr<CT_SealData> owned(records.value(0));
+    QCOMPARE(records.size(), 1);
+    const CT_SealData* record = records.first();
     QCOMPARE(record->sealKind, 1);
     QCOMPARE(record->sealName, QStringLiteral("Sig1"));
     QCOMPARE(record->pageIndex, 1);
@@ -230,15 +207,14 @@ void TestRdPdfOpening::pageThatCannotRender()
     QVERIFY(writeFixture(file, PdfSamples::brokenSecondPage()));
     const QStringList before = rootEntries();
     {
+        // The document opens; the page that cannot be loaded has the first one's size and renders
+        // as nothing.
         RdPdfOpening opening;
         QVERIFY(opening.open(file));
         QCOMPARE(opening.document().pageCount(), 2);
-        Delivered pages;
-        QVERIFY(!opening.loadPages(pages.sink()));
-        QCOMPARE(opening.failure(), RdPdfFailure::Damaged);
-        QCOMPARE(pages.images.size(), 1);
-        QCOMPARE(pages.images[0].size(), QSize(200, 100));
-        QVERIFY(!opening.document().context() && !opening.document().document());
+        QCOMPARE(opening.document().pageBounds(), QVector<QRectF>(2, QRectF(0, 0, 200, 100)));
+        QCOMPARE(opening.document().renderPage(0, 1.0).size(), QSize(200, 100));
+        QVERIFY(opening.document().renderPage(1, 1.0).isNull());
     }
     QCOMPARE(rootEntries(), before);
 }
@@ -275,51 +251,26 @@ void TestRdPdfOpening::sourceInTheTemporaryFolderStays()
     QCOMPARE(readAll(source.fileName()), readAll(m_signed));
 }
 
-void TestRdPdfOpening::rerenderAtZoom_data()
+void TestRdPdfOpening::pixelSizeAsRendered_data()
 {
     QTest::addColumn<double>("zoom");
-    QTest::addColumn<int>("current");
-    QTest::addColumn<int>("rendered");
-    QTest::newRow("150 %, first page") << 1.5 << 0 << 2;
-    QTest::newRow("200 %, fifth page") << 2.0 << 4 << 6;
-    QTest::newRow("50 %, last page") << 0.5 << 9 << 10;
+    QTest::newRow("50 %") << 0.5;
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("333 %") << 3.33;
 }
 
-// After a zoom change the pages up to the one after the current page are rendered at the new scale.
-void TestRdPdfOpening::rerenderAtZoom()
+// The tab lays its pages out before they are rendered: the sizes must be the images' own.
+void TestRdPdfOpening::pixelSizeAsRendered()
 {
     QFETCH(double, zoom);
-    QFETCH(int, current);
-    QFETCH(int, rendered);
-    QVERIFY(PdfFixture::writePages(path("ten.pdf"), 10));
+    QVERIFY(PdfFixture::writePages(path("letter.pdf"), 2, QPageSize::Letter));
     RdPdfDocument document;
-    QVERIFY(document.open(path("ten.pdf")));
-    const QImage once = document.renderPage(0, 1.0);
-    QList<int> pages;
-    QList<QImage> images;
-    QVERIFY(RdPdfDocument::renderPages(document.context(), document.document(), zoom, current + 1,
-                                       [&](int page, const QImage& image) {
-                                           pages << page;
-                                           images << image;
-                                       }));
-    QCOMPARE(pages.size(), rendered);
-    for (int i = 0; i < pages.size(); ++i) {
-        QCOMPARE(pages[i], i);
-        QVERIFY(qAbs(images[i].width() - zoom * once.width()) <= 1);
-        QVERIFY(qAbs(images[i].height() - zoom * once.height()) <= 1);
-    }
-    QVERIFY(document.renderPage(10, 1.0).isNull());
-}
-
-void TestRdPdfOpening::rerenderStopsAtABrokenPage()
-{
-    QVERIFY(writeFixture(path("broken-rerender.pdf"), PdfSamples::brokenSecondPage()));
-    RdPdfDocument document;
-    QVERIFY(document.open(path("broken-rerender.pdf")));
-    int delivered = 0;
-    QVERIFY(!RdPdfDocument::renderPages(document.context(), document.document(), 2.0, 5,
-                                        [&](int, const QImage&) { ++delivered; }));
-    QCOMPARE(delivered, 1);
+    QVERIFY(document.open(path("letter.pdf")));
+    const QImage image = document.renderPage(1, zoom);
+    QVERIFY(!image.isNull());
+    QCOMPARE(RdPdfDocument::pixelSize(document.pageBounds().at(1), zoom), image.size());
+    QVERIFY(document.renderPage(2, 1.0).isNull());
 }
 
 // The pages are MuPDF's own rendering, pixel for pixel, at the zoom asked for.
@@ -344,10 +295,8 @@ void TestRdPdfOpening::emptyUserPasswordOpens()
     QVERIFY(!expected.isNull());
     RdPdfOpening opening;
     QVERIFY(opening.open(file));
-    Delivered pages;
-    QVERIFY(opening.loadPages(pages.sink()));
-    QCOMPARE(pages.images.size(), 2);
-    QVERIFY(hasInk(pages.images[1]));
+    QCOMPARE(opening.document().pageCount(), 2);
+    QVERIFY(hasInk(opening.document().renderPage(1, 1.0)));
     QCOMPARE(opening.document().renderPage(1, 2.0), expected);
 }
 
