@@ -3,6 +3,7 @@
 #include "CryptoFixtures.h"
 #include "SealCodec.h"
 #include "SealDo.h"
+#include "SealFields.h"
 #include "TestSealSigner.h"
 #include "TestSignedValue.h"
 #include "WorkRoot.h"
@@ -106,8 +107,10 @@ bool TestSealHostile::sameSignature(const QByteArray &variant) const
 {
     const BerElement text = BerForms::elements(m_value).last();
     const int start = text.content + 1;
+    // Decoded as the engine decodes it: its decoder also reads a padding character changed into another.
     const auto decoded = [&](const QByteArray &value) {
-        return QByteArray::fromBase64(value.mid(start, text.size - 1), QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray bytes;
+        return SealFields::fromBase64(value.mid(start, text.size - 1), &bytes) ? bytes : QByteArray();
     };
     return variant.size() == m_value.size() && variant.left(start) == m_value.left(start)
            && decoded(variant) == decoded(m_value);
