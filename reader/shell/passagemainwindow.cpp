@@ -16,8 +16,6 @@
 #include "rdpagetoolwidget.h"
 #include "rdparseofd.h"
 #include "rdpdfopening.h"
-#include "rdpdfsealrecords.h"
-#include "rdpdfverification.h"
 #include "rdpkidelegate.h"
 #include "rdscaletoolwidget.h"
 #include "rdtoolbaritem.h"
@@ -755,22 +753,8 @@ void PassageMainWindow::openPDFFile(const QString& filePath)
 void PassageMainWindow::onReLoadDocSignInfo(QString)
 {
     RdCenterWidget* tab = curCenterWidget();
-    if (!tab || !tab->fzContext)
-        return;
-    RdPdfVerification verification(tab->fzContext);
-    verification.verify(tab->getTempPath());
-    const int page = tab->getCurrenPage();
-    CT_SealData* record = RdPdfSealRecords::newestRecord(verification.info(), page);
-    if (!record)
-        return;
-    RdPkiDelegate* holder = tab->getCurrenRdPkiDelegate(page);
-    if (!holder) {
-        qCWarning(lcReader) << "No seal holder for page" << page << "; the new signature is not listed";
-        delete record;
-        return;
-    }
-    holder->addCtSealData(record);
-    tab->updatePkiDelegate(holder);
+    if (tab && tab->fzContext)
+        tab->listNewestSignature(tab->getCurrenPage());
 }
 
 void PassageMainWindow::showMessage(const QString& text)

@@ -33,6 +33,11 @@ QList<CT_SealData*> RdPdfVerificationThread::takeRecords()
     return records;
 }
 
+void RdPdfVerificationThread::keepNewestOnly(int page)
+{
+    m_newestPage = page;
+}
+
 void RdPdfVerificationThread::run()
 {
     if (!m_ctx) {
@@ -42,7 +47,11 @@ void RdPdfVerificationThread::run()
     {
         RdPdfVerification verification(m_ctx);
         verification.verify(m_path);
-        for (int page = 0; page < m_pageCount; ++page) {
+        if (m_newestPage >= 0) {
+            if (CT_SealData* record = RdPdfSealRecords::newestRecord(verification.info(), m_newestPage))
+                m_records << record;
+        }
+        for (int page = 0; m_newestPage < 0 && page < m_pageCount; ++page) {
             RdPkiDelegate holder;
             RdPdfSealRecords::addPageRecords(&holder, verification.info(), page);
             m_records += holder.getCtSealData();

@@ -26,6 +26,8 @@ public:
 
     // The records made, the caller's from now on; empty before the thread finished.
     QList<CT_SealData*> takeRecords();
+    // Before start: keep only the newest signature of that page (a signature just placed there).
+    void keepNewestOnly(int page);
 
 protected:
     void run() override;
@@ -34,6 +36,7 @@ private:
     fz_context* m_ctx; // owned clone, dropped by run
     QString m_path;
     int m_pageCount;
+    int m_newestPage = -1; // -1: every page's records
     QList<CT_SealData*> m_records; // written by run, read after it ended
 };
 

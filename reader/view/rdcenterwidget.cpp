@@ -170,6 +170,8 @@ void RdCenterWidget::releasePdf()
     // Both workers use the context's clones and the document: they end first.
     delete verification;
     verification = nullptr;
+    qDeleteAll(reverifications);
+    reverifications.clear();
     pdfPages->stop();
     RdPdfDocument::release(&fzContext, &fzDocument);
 }
@@ -382,6 +384,35 @@ void RdCenterWidget::loadPdf(RdPdfOpening& opening)
 bool RdCenterWidget::isVerifying() const
 {
     return verification;
+}
+
+void RdCenterWidget::listNewestSignature(int page)
+{
+    if (!fzContext)
+        return;
+    auto* thread = new RdPdfVerificationThread(fzContext, tempPath, pageCount, this);
+    thread->keepNewestOnly(page);
+    reverifications << thread;
+    connect(thread, &QThread::finished, this, [this, thread, page]() { onNewestVerified(thread, page); });
+    thread->start();
+}
+
+void RdCenterWidget::onNewestVerified(RdPdfVerificationThread* thread, int page)
+{
+    if (!reverifications.removeOne(thread))
+        return;
+    const QList<CT_SealData*> records = thread->takeRecords();
+    delete thread;
+    RdPkiDelegate* holder = getCurrenRdPkiDelegate(page);
+    if (!holder) {
+        qCWarning(lcReader) << "No seal holder for page" << page << "; the new signature is not listed";
+        qDeleteAll(records);
+        return;
+    }
+    for (CT_SealData* record : records)
+        holder->addCtSealData(record);
+    if (!records.isEmpty())
+        updatePkiDelegate(holder);
 }
 
 void RdCenterWidget::onPdfVerified()

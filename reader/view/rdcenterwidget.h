@@ -102,6 +102,9 @@ public:
     void updateDocument(double zoom);
     // True while the signatures of a PDF tab are being verified.
     bool isVerifying() const;
+    // Verifies a PDF tab's working copy again off the GUI thread and lists the newest signature of
+    // the page when it arrives.
+    void listNewestSignature(int page);
     bool isModify() const;
 
     // Seal records and banner. The holders and their records pass to the tab.
@@ -179,6 +182,7 @@ private:
     // Asks for the PDF pages in view and their neighbours.
     void updateVisiblePages();
     void onPdfVerified();
+    void onNewestVerified(RdPdfVerificationThread* thread, int page);
     // Adds the records of one page to its holder and shows them.
     void addPageRecords(RdPkiDelegate* holder, const QList<CT_SealData*>& records);
     // Lists the records of one page, the first at firstIndex, and folds them into the banner state.
@@ -237,6 +241,7 @@ private:
     int pdfPageHeight = 0;
     RdPdfPages* pdfPages; // child
     RdPdfVerificationThread* verification = nullptr; // child, until its verdict is taken
+    QList<RdPdfVerificationThread*> reverifications; // children, after signing, until their verdicts
     DocmentType documentType = Ofd;
     RdShowcertificationresults* resultDialog; // owned, top-level
     QTimer* thumbnailTimer;

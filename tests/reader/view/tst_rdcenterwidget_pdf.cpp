@@ -273,6 +273,15 @@ void TestRdCenterWidgetPdf::verdictArrivesWhileTheWindowAnswers()
     QCOMPARE(listEntries(*m_tab), 1);
     QCOMPARE(m_tab->findChild<RdSignTipsWidget*>()->findChild<QLabel*>()->text(),
              QCoreApplication::translate("RdCenterWidget", "Signed and all signatures are valid"));
+
+    // After a seal is placed the newest signature is verified again off the GUI thread: listed once its
+    // verdict arrives, not while the call returns.
+    m_tab->listNewestSignature(1);
+    QCOMPARE(recordCount(*m_tab, 1), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordCount(*m_tab, 1), 2, 30000);
+    // A tab closed while such a verification is out waits for it and releases its records.
+    m_tab->listNewestSignature(1);
+    m_tab.reset();
     qunsetenv("XDG_CACHE_HOME");
 }
 
